@@ -1,0 +1,56 @@
+#include "Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+std::int64_t SystemClock::tickMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemClock::sleepMs(std::int64_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+QDateTime SystemClock::nowUtc() { return QDateTime::currentDateTimeUtc(); }
+
+VirtualClock::VirtualClock(QDateTime startUtc) : m_utcAtZero(std::move(startUtc)) {}
+
+std::int64_t VirtualClock::tickMs() {
+    std::lock_guard lock(m_mutex);
+    return m_tick;
+}
+
+void VirtualClock::sleepMs(std::int64_t ms) {
+    if (ms <= 0) return;
+    std::lock_guard lock(m_mutex);
+    m_tick += ms;
+    m_slept += ms;
+}
+
+void VirtualClock::advance(std::int64_t ms) {
+    if (ms <= 0) return;
+    std::lock_guard lock(m_mutex);
+    m_tick += ms;
+}
+
+std::int64_t VirtualClock::sleptMs() const {
+    std::lock_guard lock(m_mutex);
+    return m_slept;
+}
+
+QDateTime VirtualClock::nowUtc() {
+    std::lock_guard lock(m_mutex);
+    return m_utcAtZero.addMSecs(m_tick);
+}
+
+bool VirtualClock::setSystemUtc(const QDateTime& utc) {
+    if (!utc.isValid()) return false;
+    std::lock_guard lock(m_mutex);
+    m_utcAtZero = utc.toUTC().addMSecs(-m_tick);
+    return true;
+}
+
+}  // namespace platform

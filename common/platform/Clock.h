@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+// Time services: a millisecond tick, a sleep for every wait, the system clock in UTC.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds on a monotonic counter; only differences matter.
+    virtual std::int64_t tickMs() = 0;
+    // Sleeps without spinning the processor. Non-positive values return at once.
+    virtual void sleepMs(std::int64_t ms) = 0;
+    // The system clock in universal time.
+    virtual QDateTime nowUtc() = 0;
+    // Sets the system clock; false with a reason in lastError() when refused.
+    virtual bool setSystemUtc(const QDateTime& utc) = 0;
+    virtual QString lastError() const { return {}; }
+};
+
+// The real clock of this machine.
+class SystemClock final : public Clock {
+public:
+    std::int64_t tickMs() override;
+    void sleepMs(std::int64_t ms) override;
+    QDateTime nowUtc() override;
+    bool setSystemUtc(const QDateTime& utc) override;
+    QString lastError() const override { return m_lastError; }
+
+private:
+    QString m_lastError;
+};
+
+// A clock for tests: time moves only when someone sleeps or calls advance(),
+// so a two-second time-out takes microseconds and is exact.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(QDateTime startUtc = QDateTime(QDate(2026, 3, 31), QTime(17, 30, 5),
+                                                         Qt::UTC));
+    std::int64_t tickMs() override;
+    void sleepMs(std::int64_t ms) override;
+    QDateTime nowUtc() override;
+    bool setSystemUtc(const QDateTime& utc) override;
+
+    void advance(std::int64_t ms);
+    // Total of all sleeps, for tests that check how long something waited.
+    std::int64_t sleptMs() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::int64_t m_tick = 0;
+    std::int64_t m_slept = 0;
+    QDateTime m_utcAtZero;
+};
+
+}  // namespace platform

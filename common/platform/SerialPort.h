@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, OneAndHalf, Two };
+
+// Line parameters of a serial port. dtrOn/rtsOn are the modem line levels the
+// port holds after the settings are applied.
+struct LineSettings {
+    int baud = 1200;
+    int dataBits = 8;
+    Parity parity = Parity::Even;
+    StopBits stopBits = StopBits::One;
+    bool parityCheck = true;
+    bool dtrOn = false;
+    bool rtsOn = false;
+    bool operator==(const LineSettings&) const = default;
+};
+
+// Outcome of reading one byte.
+enum class ReadResult { Byte, Nothing, Error };
+
+// The one serial port a program talks through. All calls return at once except
+// readByte with a time-out. Errors are reported by the return value, and
+// lastError() says why in words a user can act on.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens a device exclusively (a path such as /dev/ttyS0 or a pseudo-terminal).
+    virtual bool open(const QString& device) = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // Reads the port's current line parameters.
+    virtual bool getLine(LineSettings& out) = 0;
+    // Applies line parameters. A value the platform cannot carry out exactly is
+    // replaced by the nearest one and described by note() (1.5 stop bits on Linux).
+    virtual bool setLine(const LineSettings& settings) = 0;
+
+    virtual bool writeByte(std::uint8_t byte) = 0;
+    // Reads at most one byte without waiting.
+    virtual ReadResult readByte(std::uint8_t& byte) = 0;
+    // Reads one byte, waiting at most timeoutMs for it (without spinning).
+    virtual ReadResult readByte(std::uint8_t& byte, int timeoutMs) = 0;
+
+    virtual bool setDtr(bool on) = 0;
+    virtual bool setRts(bool on) = 0;
+    // Discard what has arrived but not been read / what is queued but not sent.
+    virtual void purgeInput() = 0;
+    virtual void purgeOutput() = 0;
+    // Clears the line error state after a failed read or write.
+    virtual void clearErrors() = 0;
+
+    virtual QString lastError() const = 0;
+    // What the last setLine() had to change (empty when applied exactly).
+    virtual QString note() const { return {}; }
+};
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+// Per-user store of integer and text values in named sections. Every read goes
+// to the store itself, so a value written anywhere is seen by the next read.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // The stored integer, or def when the key is absent or does not hold an integer.
+    virtual int readInt(const QString& section, const QString& key, int def) = 0;
+    // The stored text, or def when the key is absent.
+    virtual QString readText(const QString& section, const QString& key, const QString& def) = 0;
+    virtual bool writeInt(const QString& section, const QString& key, int value) = 0;
+    virtual bool writeText(const QString& section, const QString& key, const QString& value) = 0;
+    virtual bool contains(const QString& section, const QString& key) = 0;
+};
+
+// The store on QSettings: the registry profile on Windows, an INI file on Linux
+// (created user-only, because it holds meter passwords).
+class QtSettingsStore final : public SettingsStore {
+public:
+    // The normal per-user store of a program ("Quarvel" or "Prollen").
+    explicit QtSettingsStore(const QString& program);
+    // A store in the given INI file (tests, --settings FILE).
+    static std::unique_ptr<QtSettingsStore> fromFile(const QString& iniPath);
+
+    int readInt(const QString& section, const QString& key, int def) override;
+    QString readText(const QString& section, const QString& key, const QString& def) override;
+    bool writeInt(const QString& section, const QString& key, int value) override;
+    bool writeText(const QString& section, const QString& key, const QString& value) override;
+    bool contains(const QString& section, const QString& key) override;
+
+    QString location() const;
+
+private:
+    struct FileTag {};
+    QtSettingsStore(FileTag, const QString& iniPath);
+    bool write(const QString& section, const QString& key, const QVariant& value);
+
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+};
+
+// A store in memory, for tests and for values that must not touch the disk.
+class MemorySettingsStore final : public SettingsStore {
+public:
+    int readInt(const QString& section, const QString& key, int def) override;
+    QString readText(const QString& section, const QString& key, const QString& def) override;
+    bool writeInt(const QString& section, const QString& key, int value) override;
+    bool writeText(const QString& section, const QString& key, const QString& value) override;
+    bool contains(const QString& section, const QString& key) override;
+
+private:
+    std::mutex m_mutex;
+    std::map<std::pair<QString, QString>, QString> m_values;
+};
+
+// Overrides some keys of a base store for one run (the command line's --setting).
+// Reads of an overridden key see the override; writes go to the base store and
+// drop the override so the new value is seen.
+class OverlaySettingsStore final : public SettingsStore {
+public:
+    explicit OverlaySettingsStore(SettingsStore& base);
+    void setOverride(const QString& section, const QString& key, const QString& value);
+
+    int readInt(const QString& section, const QString& key, int def) override;
+    QString readText(const QString& section, const QString& key, const QString& def) override;
+    bool writeInt(const QString& section, const QString& key, int value) override;
+    bool writeText(const QString& section, const QString& key, const QString& value) override;
+    bool contains(const QString& section, const QString& key) override;
+
+private:
+    SettingsStore& m_base;
+    std::mutex m_mutex;
+    std::map<std::pair<QString, QString>, QString> m_overrides;
+};
+
+// Integer reading shared by the stores: decimal with optional sign and
+// surrounding blanks; anything else (empty, letters, out of int range) is absent.
+bool parseStoredInt(const QString& text, int& out);
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "Sound.h"
+
+#include "Clock.h"
+
+namespace platform {
+
+void SilentSound::tone(int, int durationMs) { m_clock.sleepMs(durationMs); }
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+#include "Bytes.h"
+
+namespace platform {
+
+enum class MessageIcon { Information, Stop, Warning };
+
+// What the link and the screens tell the user and ask of them. The GUI shows
+// it, the command line prints it, tests record it. Calls may come from the
+// thread that runs a button's pass; implementations marshal to their own thread.
+class UserHost {
+public:
+    virtual ~UserHost() = default;
+    // Status-bar pane text; pane 0 is the message pane.
+    virtual void showStatus(const QString& text, int pane = 0) = 0;
+    // A message box with one OK button.
+    virtual void message(const QString& text, const QString& caption = {},
+                         MessageIcon icon = MessageIcon::Information) = 0;
+    // A message box with OK and Cancel; true for OK.
+    virtual bool confirm(const QString& text, const QString& caption = {}) = 0;
+    // One frame sent or received, as it happened.
+    virtual void traffic(bool received, const Bytes& bytes) = 0;
+    // A debug trace ("Set dcb error").
+    virtual void trace(const QString&) {}
+    // True once the user asked to stop the running pass (Stop button, Esc).
+    virtual bool stopRequested() const { return false; }
+};
+
+// A host that shows nothing and answers every confirmation with its fixed answer.
+class NullHost : public UserHost {
+public:
+    explicit NullHost(bool confirmAnswer = false) : m_answer(confirmAnswer) {}
+    void showStatus(const QString&, int) override {}
+    void message(const QString&, const QString&, MessageIcon) override {}
+    bool confirm(const QString&, const QString&) override { return m_answer; }
+    void traffic(bool, const Bytes&) override {}
+
+private:
+    bool m_answer;
+};
+
+}  // namespace platform

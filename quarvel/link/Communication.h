@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <mutex>
+
+#include "common/platform/Bytes.h"
+
+namespace platform {
+class Clock;
+class SerialPort;
+class SettingsStore;
+class Sound;
+class UserHost;
+}  // namespace platform
+
+namespace quarvel {
+
+using platform::Bytes;
+
+// Settings section of Quarvel in the settings store.
+inline const QString kSection = QStringLiteral("kvl485");
+
+// Quarvel's one serial link: opens the port from the settings, sends a frame byte
+// by byte with its line control, collects the reply until the line falls silent,
+// logs both as hexadecimal lines and checks DL/T 645 replies.
+class CCommunication {
+public:
+    CCommunication(platform::SerialPort& port, platform::Clock& clock,
+                   platform::SettingsStore& settings, platform::UserHost& host,
+                   platform::Sound& sound);
+    virtual ~CCommunication();
+
+    bool OpenPort();
+    bool SendFrame(const Bytes& frame);
+    Bytes ReceiveFrame();
+    void LogTraffic(bool received, const QString& line);
+
+    // Frame helpers (pure).
+    static std::uint8_t HexToByte(const QString& text);
+    static Bytes& AppendChecksum(Bytes& frame);
+    static int FindFrameStart(const Bytes& reply);
+    static bool VerifyChecksum(const Bytes& frame);
+
+    // Receives one reply and checks it; the accepted frame from its first 0x68,
+    // or an empty array when rejected (already reported). Sets g_replyOk on success.
+    Bytes CheckReply();
+
+    // A copy of the traffic log, oldest line first.
+    QStringList TrafficLog() const;
+
+    platform::SerialPort& port() { return m_port; }
+    platform::Clock& clock() { return m_clock; }
+    platform::SettingsStore& settings() { return m_settings; }
+    platform::UserHost& host() { return m_host; }
+    platform::Sound& sound() { return m_sound; }
+
+private:
+    platform::SerialPort& m_port;
+    platform::Clock& m_clock;
+    platform::SettingsStore& m_settings;
+    platform::UserHost& m_host;
+    platform::Sound& m_sound;
+    QString m_sentText;
+    mutable std::mutex m_logMutex;
+    QStringList m_log;
+};
+
+// The process-wide link. main() binds the real one; a test binds its own with
+// CommBinding for the test's lifetime.
+extern CCommunication* g_comm;
+
+class CommBinding {
+public:
+    explicit CommBinding(CCommunication& comm) : m_previous(g_comm) { g_comm = &comm; }
+    ~CommBinding() { g_comm = m_previous; }
+    CommBinding(const CommBinding&) = delete;
+    CommBinding& operator=(const CommBinding&) = delete;
+
+private:
+    CCommunication* m_previous;
+};
+
+// Success flag of the command cycle; set to 1 by CheckReply on an accepted reply.
+extern int g_replyOk;
+// When non-zero, failures play the alarm tunes. Set by the settings dialog only.
+extern int g_alarmBeep;
+
+// Two upper-case hexadecimal digits ("0A", "FE").
+QString ByteToHexText(std::uint8_t byte);
+// Two lower-case hexadecimal digits of (byte - 0x33) mod 256.
+QString ReplyByteToHex(std::uint8_t byte);
+// Text into pane 0 of the status bar, through g_comm's host.
+void ShowStatusText(const QString& text);
+// Tune 1 (time-out) or 2 (bad reply) through g_comm's sound; others play nothing.
+void AlarmBeep(int pattern);
+
+}  // namespace quarvel
