@@ -36,8 +36,8 @@ Bytes BuildRequest(const Bytes& header, std::uint8_t control, const Bytes& data,
 // the screen's reply handler after every successful send, then pauses MLYS ms.
 // Quotas below 1 count as 1. Stops repeating once the user asked to stop.
 void RunCommandCycle(const Bytes& frame, const QString& statusText,
-                     const std::function<void()>& replyHandler, int successCount,
-                     int failureCount, int mlys);
+                     const std::function<void()>& replyHandler, int successCount, int failureCount,
+                     int mlys);
 
 // The three confirmation prompts; true for OK.
 bool ConfirmWriteData();       // "现在准备写数据，确定吗？"

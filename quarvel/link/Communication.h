@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/platform/Bytes.h"
+#include "common/platform/SerialPort.h"
 
 namespace platform {
 class Clock;
@@ -57,11 +58,14 @@ public:
     platform::Sound& sound() { return m_sound; }
 
 private:
+    int ReadSetting(const char* key, int def);
+
     platform::SerialPort& m_port;
     platform::Clock& m_clock;
     platform::SettingsStore& m_settings;
     platform::UserHost& m_host;
     platform::Sound& m_sound;
+    platform::LineSettings m_lineSettings;
     QString m_sentText;
     mutable std::mutex m_logMutex;
     QStringList m_log;

@@ -1,0 +1,237 @@
+#include "Communication.h"
+
+#include <algorithm>
+
+#include "common/platform/Clock.h"
+#include "common/platform/PortNames.h"
+#include "common/platform/SerialPort.h"
+#include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
+#include "quarvel/link/AlarmTunes.h"
+
+namespace quarvel {
+
+CCommunication* g_comm = nullptr;
+int g_replyOk = 0;
+int g_alarmBeep = 0;
+
+namespace {
+
+constexpr int kMaxLogLines = 100;
+constexpr int kSilenceMs = 200;
+constexpr int kReopenPauseMs = 10;
+// A line that never falls silent still ends the reply here; a DL/T 645 reply
+// with its preamble is a few hundred bytes at most.
+constexpr std::size_t kMaxReplyBytes = 4096;
+
+}  // namespace
+
+CCommunication::CCommunication(platform::SerialPort& port, platform::Clock& clock,
+                               platform::SettingsStore& settings, platform::UserHost& host,
+                               platform::Sound& sound)
+    : m_port(port), m_clock(clock), m_settings(settings), m_host(host), m_sound(sound) {}
+
+// The port belongs to whoever created it and is closed by its own destructor.
+CCommunication::~CCommunication() = default;
+
+int CCommunication::ReadSetting(const char* key, int def) {
+    return m_settings.readInt(kSection, QLatin1String(key), def);
+}
+
+bool CCommunication::OpenPort() {
+    int portNumber = ReadSetting("COMPORT", 2);
+    if (portNumber < 1 || portNumber > 6) portNumber = 1;
+    const QString name = QStringLiteral("COM%1").arg(portNumber);
+
+    const int baud = ReadSetting("BAUD", 1200);
+    const int dataBits = ReadSetting("DATA", 8);
+    const int stop = ReadSetting("STOP", 10);
+    const int check = ReadSetting("CHECK", 3);
+    const int dtrControl = ReadSetting("DTRControl", 0);
+    const int rtsControl = ReadSetting("RTSControl", 0);
+
+    if (m_port.isOpen()) m_port.close();
+    if (!m_port.open(platform::resolvePortName(m_settings, kSection, name))) return false;
+
+    m_lineSettings = platform::LineSettings{};
+    if (!m_port.getLine(m_lineSettings)) return false;
+
+    m_lineSettings.baud = baud;
+    m_lineSettings.dataBits = dataBits;
+    // Values outside each table keep what the port had.
+    if (dtrControl == 0 || dtrControl == 1) m_lineSettings.dtrOn = dtrControl == 1;
+    if (rtsControl == 0 || rtsControl == 1) m_lineSettings.rtsOn = rtsControl == 1;
+    switch (check) {
+        case 1:
+            m_lineSettings.parity = platform::Parity::None;
+            break;
+        case 2:
+            m_lineSettings.parity = platform::Parity::Odd;
+            break;
+        case 3:
+            m_lineSettings.parity = platform::Parity::Even;
+            break;
+        case 4:
+            m_lineSettings.parity = platform::Parity::Mark;
+            break;
+        case 5:
+            m_lineSettings.parity = platform::Parity::Space;
+            break;
+        default:
+            break;
+    }
+    switch (stop) {
+        case 10:
+            m_lineSettings.stopBits = platform::StopBits::One;
+            break;
+        case 15:
+            m_lineSettings.stopBits = platform::StopBits::OneAndHalf;
+            break;
+        case 20:
+            m_lineSettings.stopBits = platform::StopBits::Two;
+            break;
+        default:
+            break;
+    }
+    m_lineSettings.parityCheck = true;
+
+    if (!m_port.setLine(m_lineSettings)) {
+        m_host.trace(QStringLiteral("Set dcb error"));
+        return false;
+    }
+    const QString note = m_port.note();
+    if (!note.isEmpty()) m_host.trace(note);
+    return true;
+}
+
+bool CCommunication::SendFrame(const Bytes& frame) {
+    if (!m_port.isOpen()) {
+        OpenPort();
+        m_clock.sleepMs(kReopenPauseMs);
+    }
+    m_port.setDtr(ReadSetting("DTRSend", 0) == 0);
+    m_port.setRts(ReadSetting("RTSSend", 0) == 0);
+    const int byteDelay = ReadSetting("ZJYS", 10);
+    m_port.purgeInput();
+
+    m_sentText.clear();
+    for (const std::uint8_t byte : frame) {
+        if (!m_port.writeByte(byte)) {
+            m_port.clearErrors();
+            m_host.message(QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！"),
+                           QString(), platform::MessageIcon::Warning);
+            return false;
+        }
+        m_sentText += QLatin1Char(' ') + ByteToHexText(byte);
+        m_clock.sleepMs(byteDelay);
+    }
+
+    LogTraffic(false, m_sentText);
+    m_port.setRts(true);
+    m_port.purgeOutput();
+    m_host.traffic(false, frame);
+    return true;
+}
+
+Bytes CCommunication::ReceiveFrame() {
+    Bytes reply;
+    const int byteDelay = ReadSetting("ZJYS", 10);
+    m_port.setDtr(ReadSetting("DTRReceive", 0) == 0);
+    m_port.setRts(ReadSetting("RTSReceive", 0) == 0);
+    bool byteInThisPass = true;
+    bool anythingReceived = false;
+
+    const std::int64_t waitTime = ReadSetting("MMDDSJ", 2000);
+    const std::int64_t receiveDelay = ReadSetting("RECEIVEDELAY", 500);
+    const std::int64_t budget = waitTime - receiveDelay - kSilenceMs;
+
+    m_clock.sleepMs(receiveDelay);
+    const std::int64_t start = m_clock.tickMs();
+
+    for (;;) {
+        std::uint8_t byte = 0;
+        platform::ReadResult result;
+        if (byteDelay <= 0 && !anythingReceived) {
+            // Without a byte delay the original polls continuously; waiting for
+            // the first byte up to the end of the budget gives the same timing
+            // without spinning.
+            const std::int64_t left = budget - (m_clock.tickMs() - start) + 1;
+            result =
+                m_port.readByte(byte, static_cast<int>(std::clamp<std::int64_t>(left, 0, 60000)));
+        } else {
+            result = m_port.readByte(byte);
+        }
+
+        if (result == platform::ReadResult::Byte) {
+            reply.push_back(byte);
+            anythingReceived = true;
+            byteInThisPass = true;
+            if (reply.size() >= kMaxReplyBytes) break;
+        } else if (!anythingReceived) {
+            if (m_clock.tickMs() - start > budget) {
+                if (g_alarmBeep) PlayAlarmTune(m_sound, 1);
+                m_host.showStatus(QStringLiteral("超时！"), 0);
+                break;
+            }
+        } else if (byteInThisPass) {
+            byteInThisPass = false;
+            m_clock.sleepMs(kSilenceMs);
+        } else {
+            break;
+        }
+
+        if (byteDelay > 0) {
+            m_clock.sleepMs(byteDelay);
+        } else if (result == platform::ReadResult::Error) {
+            // A port that refuses at once must still let time pass.
+            m_clock.sleepMs(1);
+        }
+    }
+
+    QString text;
+    text.reserve(static_cast<qsizetype>(reply.size()) * 3);
+    for (const std::uint8_t byte : reply) text += ByteToHexText(byte) + QLatin1Char(' ');
+    LogTraffic(true, text);
+    m_host.traffic(true, reply);
+    return reply;
+}
+
+void CCommunication::LogTraffic(bool received, const QString& line) {
+    std::lock_guard lock(m_logMutex);
+    m_log.append((received ? QStringLiteral("1 ") : QStringLiteral("0")) + line);
+    if (m_log.size() > kMaxLogLines) m_log.clear();
+}
+
+QStringList CCommunication::TrafficLog() const {
+    std::lock_guard lock(m_logMutex);
+    return m_log;
+}
+
+Bytes CCommunication::CheckReply() {
+    const Bytes reply = ReceiveFrame();
+    if (reply.empty()) return {};
+
+    const int found = FindFrameStart(reply);
+    if (found < 0) {
+        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+        return {};
+    }
+    const auto start = static_cast<std::size_t>(found);
+    // A frame cut off before its length byte is as short as one that lacks data.
+    if (reply.size() < start + 10 || reply.size() < start + reply[start + 9] + 11) {
+        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+        m_host.showStatus(QStringLiteral("接收不正确！请试试增加字节延时"), 0);
+        return {};
+    }
+
+    Bytes frame(reply.begin() + found, reply.end());
+    if (!VerifyChecksum(frame)) {
+        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+        m_host.showStatus(QStringLiteral("校验和错误"), 0);
+        return {};
+    }
+    g_replyOk = 1;
+    return frame;
+}
+
+}  // namespace quarvel
