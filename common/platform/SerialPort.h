@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -60,5 +61,8 @@ public:
     // What the last setLine() had to change (empty when applied exactly).
     virtual QString note() const { return {}; }
 };
+
+// The serial port back end of this system (termios on Linux).
+std::unique_ptr<SerialPort> makeSystemSerialPort();
 
 }  // namespace platform

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <climits>
+
+#include "common/platform/SettingsStore.h"
+
+using platform::MemorySettingsStore;
+using platform::OverlaySettingsStore;
+using platform::QtSettingsStore;
+
+namespace {
+
+const QString kSection = QStringLiteral("kvl485");
+
+class QtSettingsStoreTest : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("Quarvel.ini")) const {
+        return m_dir.filePath(name);
+    }
+    std::unique_ptr<QtSettingsStore> open(const QString& name = QStringLiteral("Quarvel.ini")) {
+        return QtSettingsStore::fromFile(path(name));
+    }
+    static int mode(const QString& file) {
+        struct stat info {};
+        if (stat(QFile::encodeName(file).constData(), &info) != 0) return -1;
+        return static_cast<int>(info.st_mode & 0777);
+    }
+    void writeRaw(const QByteArray& content) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QtSettingsStoreTest, AbsentKeysGiveTheCallersDefault) {
+    auto store = open();
+    EXPECT_EQ(store->readInt(kSection, "BAUD", 1200), 1200);
+    EXPECT_EQ(store->readText(kSection, "MLDDSJ", "3000"), "3000");
+    EXPECT_FALSE(store->contains(kSection, "BAUD"));
+    EXPECT_EQ(store->readInt(kSection, "", 7), 7);
+    EXPECT_FALSE(store->writeInt(kSection, "", 7));
+    EXPECT_EQ(store->location(), path());
+    EXPECT_FALSE(QFile::exists(path())) << "reading alone must not create the file";
+}
+
+TEST_F(QtSettingsStoreTest, ValuesSurviveARoundTripAndANewStore) {
+    const int numbers[] = {0, -5, 1200, INT_MAX, INT_MIN};
+    const QString texts[] = {
+        "",        "507319",      "  padded  ", "a, b",          "@Rect(1 2 3 4)", "x=y;z",
+        "quote\"", "back\\slash", "two\nlines", "系统提示 中文", "#not a comment",
+    };
+    {
+        auto store = open();
+        for (int i = 0; i < int(std::size(numbers)); ++i)
+            ASSERT_TRUE(store->writeInt(kSection, QString("N%1").arg(i), numbers[i]));
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            ASSERT_TRUE(store->writeText(kSection, QString("T%1").arg(i), texts[i]));
+    }
+    auto reopened = open();
+    for (int i = 0; i < int(std::size(numbers)); ++i)
+        EXPECT_EQ(reopened->readInt(kSection, QString("N%1").arg(i), 42), numbers[i]) << i;
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        EXPECT_EQ(reopened->readText(kSection, QString("T%1").arg(i), "?"), texts[i]) << i;
+        EXPECT_TRUE(reopened->contains(kSection, QString("T%1").arg(i)));
+    }
+    // Numbers stored as text read back as numbers and the other way round.
+    EXPECT_EQ(reopened->readText(kSection, "N2", "?"), "1200");
+    EXPECT_EQ(reopened->readInt(kSection, "T1", 0), 507319);
+}
+
+TEST_F(QtSettingsStoreTest, SectionsKeysAndFilesAreSeparate) {
+    auto quarvel = open();
+    auto prollen = open("Prollen.ini");
+    ASSERT_TRUE(quarvel->writeInt("kvl485", "COMPORT", 3));
+    ASSERT_TRUE(quarvel->writeInt("test", "COMPORT", 4));
+    ASSERT_TRUE(quarvel->writeInt("kvl485", "Comport", 5));
+    EXPECT_EQ(quarvel->readInt("kvl485", "COMPORT", 0), 3);
+    EXPECT_EQ(quarvel->readInt("test", "COMPORT", 0), 4);
+    EXPECT_EQ(quarvel->readInt("kvl485", "Comport", 0), 5);
+    EXPECT_EQ(quarvel->readInt("other", "COMPORT", 9), 9);
+    EXPECT_EQ(prollen->readInt("kvl485", "COMPORT", 1), 1);
+    EXPECT_FALSE(prollen->contains("test", "COMPORT"));
+}
+
+TEST_F(QtSettingsStoreTest, TextThatIsNoIntegerReadsAsTheDefault) {
+    struct Case {
+        QString stored;
+        int expected;
+    };
+    const Case cases[] = {
+        {"abc", -1},         {"", -1},
+        {"99999999999", -1}, {"-99999999999", -1},
+        {"1.5", -1},         {"0x10", -1},
+        {"12abc", -1},       {" 12 ", 12},
+        {"+7", 7},           {"-2147483648", INT_MIN},
+    };
+    auto store = open();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store->writeText(kSection, "V", c.stored));
+        EXPECT_EQ(store->readInt(kSection, "V", -1), c.expected) << c.stored.toStdString();
+    }
+}
+
+TEST_F(QtSettingsStoreTest, HandEditedFileWithOddValuesNeverBreaksReads) {
+    writeRaw(
+        "[kvl485]\nLIST=1, 2\nRECT=@Rect(1 2 3 4)\nBAD=@Variant(\\0\\0\\xff)\nEMPTY=\n"
+        "NOEQUALS\n[broken\nBAUD=9600\n\xff\xfe=\xfe\xff\n");
+    auto store = open();
+    EXPECT_EQ(store->readInt(kSection, "LIST", 8), 8);
+    EXPECT_EQ(store->readText(kSection, "LIST", "?"), "1, 2");
+    EXPECT_EQ(store->readInt(kSection, "RECT", 8), 8);
+    EXPECT_EQ(store->readInt(kSection, "BAD", 8), 8);
+    EXPECT_EQ(store->readInt(kSection, "EMPTY", 8), 8);
+    store->readText(kSection, "BAD", "?");
+    store->readText(kSection, "NOEQUALS", "?");
+    EXPECT_TRUE(store->writeInt(kSection, "BAUD", 2400));
+    EXPECT_EQ(open()->readInt(kSection, "BAUD", 0), 2400);
+}
+
+TEST_F(QtSettingsStoreTest, ValueWrittenElsewhereIsSeenByTheNextRead) {
+    auto first = open();
+    auto second = open();
+    ASSERT_TRUE(first->writeInt(kSection, "ZJYS", 10));
+    EXPECT_EQ(first->readInt(kSection, "ZJYS", 0), 10);
+    ASSERT_TRUE(second->writeInt(kSection, "ZJYS", 25));
+    EXPECT_EQ(first->readInt(kSection, "ZJYS", 0), 25);
+
+    // Another process writes the file; this one must not answer from memory.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto other = QtSettingsStore::fromFile(path());
+        const bool ok =
+            other->writeInt(kSection, "ZJYS", 300) && other->writeText("test", "NEW", "x");
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first->readInt(kSection, "ZJYS", 0), 300);
+    EXPECT_EQ(first->readText("test", "NEW", "?"), "x");
+}
+
+TEST_F(QtSettingsStoreTest, FileAndNewFolderAreUserOnly) {
+    const QString nested = QStringLiteral("Quarvel/sub/Quarvel.ini");
+    auto store = open(nested);
+    ASSERT_TRUE(store->writeText(kSection, "PASSWORD", "507319"));
+    EXPECT_EQ(mode(path(nested)), 0600);
+    EXPECT_EQ(mode(m_dir.filePath("Quarvel/sub")), 0700);
+
+    // A file that already exists with wider permissions is narrowed by the next write.
+    writeRaw("[kvl485]\nA=1\n");
+    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    auto existing = open();
+    EXPECT_EQ(mode(path()), 0600);
+    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    ASSERT_TRUE(existing->writeInt(kSection, "B", 2));
+    EXPECT_EQ(mode(path()), 0600);
+    EXPECT_EQ(existing->readInt(kSection, "A", 0), 1);
+}
+
+TEST_F(QtSettingsStoreTest, WriteThatCannotReachTheDiskReportsFailure) {
+    writeRaw("not a folder");
+    auto store = QtSettingsStore::fromFile(path() + "/inner/store.ini");
+    EXPECT_FALSE(store->writeInt(kSection, "BAUD", 1200));
+    EXPECT_EQ(store->readInt(kSection, "BAUD", 7), 7);
+}
+
+TEST(QtSettingsStoreProgram, LivesInTheUsersConfigFolderUnderTheProgramName) {
+    const QtSettingsStore store(QStringLiteral("Quarvel"));
+    EXPECT_TRUE(store.location().endsWith(QStringLiteral("/Quarvel/Quarvel.ini")))
+        << store.location().toStdString();
+}
+
+TEST(MemorySettingsStore, ReadsWritesAndDefaults) {
+    MemorySettingsStore store;
+    EXPECT_EQ(store.readInt("test", "DATA", 5), 5);
+    EXPECT_FALSE(store.contains("test", "DATA"));
+    store.writeInt("test", "DATA", 8);
+    store.writeText("test", "DEVICE", "112233445566");
+    store.writeText("test", "BAD", "8x");
+    EXPECT_EQ(store.readInt("test", "DATA", 5), 8);
+    EXPECT_EQ(store.readInt("kvl485", "DATA", 5), 5);
+    EXPECT_EQ(store.readText("test", "DEVICE", ""), "112233445566");
+    EXPECT_EQ(store.readInt("test", "DEVICE", 0), 0) << "out of int range";
+    EXPECT_EQ(store.readInt("test", "BAD", 3), 3);
+    EXPECT_TRUE(store.contains("test", "BAD"));
+}
+
+TEST(OverlaySettingsStore, OverridesReadsUntilTheKeyIsWritten) {
+    MemorySettingsStore base;
+    base.writeInt("test", "BAUD", 1200);
+    base.writeInt("test", "DATA", 8);
+    OverlaySettingsStore overlay(base);
+    overlay.setOverride("test", "BAUD", "9600");
+    overlay.setOverride("test", "CHECK", "odd");
+    overlay.setOverride("test", "NEW", "1");
+
+    struct Case {
+        const char* key;
+        int expected;
+        bool present;
+    };
+    const Case cases[] = {
+        {"BAUD", 9600, true}, {"DATA", 8, true},   {"CHECK", -1, true},
+        {"NEW", 1, true},     {"STOP", -1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(overlay.readInt("test", c.key, -1), c.expected) << c.key;
+        EXPECT_EQ(overlay.contains("test", c.key), c.present) << c.key;
+    }
+    EXPECT_EQ(overlay.readText("test", "CHECK", ""), "odd");
+    EXPECT_EQ(overlay.readInt("kvl485", "BAUD", -1), -1) << "overrides belong to one section";
+    EXPECT_FALSE(base.contains("test", "NEW")) << "overrides never reach the base store";
+
+    ASSERT_TRUE(overlay.writeInt("test", "BAUD", 2400));
+    EXPECT_EQ(overlay.readInt("test", "BAUD", -1), 2400);
+    EXPECT_EQ(base.readInt("test", "BAUD", -1), 2400);
+    ASSERT_TRUE(overlay.writeText("test", "CHECK", "3"));
+    EXPECT_EQ(overlay.readInt("test", "CHECK", -1), 3);
+}
+
+}  // namespace
