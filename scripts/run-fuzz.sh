@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target with clang (ASan/UBSan, libraries instrumented)
+# into build-fuzz and runs each on its seed corpus fuzz/corpus/<name>/.
+# Argument: total fuzzing time in seconds (default 60), shared between the
+# targets with at least 10 s each. Found crashes are left in build-fuzz/crashes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+total=${1:-60}
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQP_FUZZ=ON -DQP_BUILD_TESTS=OFF -DQP_BUILD_GUI=OFF \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+fi
+cmake --build "$build_dir" --target fuzzers -j "${FUZZ_JOBS:-2}"
+
+mapfile -t targets < <(find "$build_dir/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort)
+if [ "${#targets[@]}" -eq 0 ]; then
+    echo "no fuzz targets built"
+    exit 1
+fi
+each=$(( total / ${#targets[@]} ))
+[ "$each" -lt 10 ] && each=10
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p "$build_dir/crashes"
+status=0
+for target in "${targets[@]}"; do
+    name=$(basename "$target")
+    seeds="fuzz/corpus/${name#fuzz_}"
+    work="$build_dir/corpus/$name"
+    mkdir -p "$work" "$seeds"
+    echo "== $name: ${each}s on $seeds"
+    if ! "$target" "$work" "$seeds" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$build_dir/crashes/$name-" 2>"$build_dir/$name.log"; then
+        tail -n 60 "$build_dir/$name.log"
+        echo "== $name FAILED (artifacts in $build_dir/crashes)"
+        status=1
+    else
+        grep -E '^stat::number_of_executed_units|^Done' "$build_dir/$name.log" || true
+    fi
+done
+exit $status
