@@ -1,0 +1,327 @@
+#include "ProllenComm.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "common/platform/Clock.h"
+#include "common/platform/PortNames.h"
+#include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
+
+namespace prollen {
+
+CProllenComm* g_prollen = nullptr;
+
+namespace {
+
+constexpr std::uint8_t kStart = 0x68;
+constexpr std::uint8_t kEnd = 0x16;
+// One read of one byte: 30 ms in the fixed receive, 100 + 20 ms in the variable one.
+constexpr int kFixedReadTimeoutMs = 30;
+constexpr int kVariableReadTimeoutMs = 120;
+constexpr int kPreamblePauseMs = 50;
+constexpr int kDefaultReplyWaitMs = 3000;
+constexpr int kDefaultReceivePauseMs = 15;
+// A read in the end-byte search that takes longer than this ends the search.
+constexpr int kEndSearchReadLimitMs = 500;
+
+}  // namespace
+
+CProllenComm::CProllenComm(platform::SerialPort& port, platform::Clock& clock,
+                           platform::SettingsStore& settings, platform::UserHost& host)
+    : m_port(port), m_clock(clock), m_settings(settings), m_host(host) {}
+
+int CProllenComm::readInt(const QString& key, int def) {
+    return m_settings.readInt(kSection, key, def);
+}
+
+QString CProllenComm::readText(const QString& key, const QString& def) {
+    return m_settings.readText(kSection, key, def);
+}
+
+int CProllenComm::replyWaitMs() {
+    if (readInt(QStringLiteral("CMLDDSJ"), 0) != 0)
+        return DecimalPrefix(readText(QStringLiteral("MLDDSJ"), QStringLiteral("3000")));
+    return kDefaultReplyWaitMs;
+}
+
+int CProllenComm::receivePauseMs() {
+    if (readInt(QStringLiteral("CZJYS"), 0) != 0)
+        return DecimalPrefix(readText(QStringLiteral("ZJYS"), QStringLiteral("10")));
+    return kDefaultReceivePauseMs;
+}
+
+bool CProllenComm::OpenPort() {
+    int number = readInt(QStringLiteral("COMPORT"), 1);
+    if (number < 1 || number > 4) number = 1;
+    const int baud = readInt(QStringLiteral("BAUD"), 1200);
+    const int dataBits = readInt(QStringLiteral("DATA"), 5);
+    const int stop = readInt(QStringLiteral("STOP"), 10);
+    const int check = readInt(QStringLiteral("CHECK"), 3);
+    const QString name = QStringLiteral("COM%1").arg(number);
+    const QString device = platform::deviceForPort(m_settings, kSection, number);
+
+    if (m_port.isOpen()) m_port.close();
+    if (!m_port.open(device)) {
+        if (!QFileInfo::exists(device))
+            ShowStatus(QStringLiteral("初始化通信端口失败:无效的端口"));
+        else
+            m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
+        return false;
+    }
+    platform::LineSettings line;
+    if (!m_port.getLine(line)) {
+        m_port.close();
+        return false;
+    }
+    line.baud = baud;
+    line.dataBits = dataBits;
+    line.dtrOn = false;
+    static constexpr platform::Parity kParities[] = {platform::Parity::None, platform::Parity::Odd,
+                                                     platform::Parity::Even, platform::Parity::Mark,
+                                                     platform::Parity::Space};
+    const bool parityValid = check >= 1 && check <= 5;
+    if (parityValid) line.parity = kParities[check - 1];
+    if (stop == 10) line.stopBits = platform::StopBits::One;
+    if (stop == 15) line.stopBits = platform::StopBits::OneAndHalf;
+    if (stop == 20) line.stopBits = platform::StopBits::Two;
+    // Values no port can carry are refused like the platform refuses them.
+    const bool valid = parityValid && dataBits >= 5 && dataBits <= 8 && baud > 0;
+    if (!valid || !m_port.setLine(line)) {
+        m_port.close();
+        ShowStatus(QStringLiteral("初始化通信端口失败"));
+        return false;
+    }
+    m_host.showStatus(QStringLiteral("端口  ") + name + QStringLiteral(":就绪"), 2);
+    return true;
+}
+
+void CProllenComm::ClosePort() {
+    if (m_port.isOpen()) m_port.close();
+}
+
+bool CProllenComm::BuildFrame(int kind, std::uint8_t control, std::uint8_t length,
+                              const Bytes& data) {
+    const auto address = AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress));
+    m_frame.fill(0);
+    if (length > kMaxDataLength) return false;
+    m_frame[0] = kStart;
+    for (int i = 0; i < 6; ++i) m_frame[1 + i] = address[i];
+    m_frame[7] = kStart;
+    m_frame[8] = control;
+    m_frame[9] = length;
+    for (int i = 0; i < length; ++i) {
+        const std::uint8_t value = i < static_cast<int>(data.size()) ? data[i] : 0;
+        m_frame[10 + i] = static_cast<std::uint8_t>(value + 0x33);
+    }
+    if (kind == 5 || kind == 6)
+        for (int i = 1; i <= 6; ++i) m_frame[i] = 0x99;
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 10 + length; ++i) sum = static_cast<std::uint8_t>(sum + m_frame[i]);
+    m_frame[10 + length] = sum;
+    m_frame[11 + length] = kEnd;
+    return true;
+}
+
+int CProllenComm::SendFrame(const Bytes& bytes, int count) {
+    count = std::clamp(count, 0, static_cast<int>(bytes.size()));
+    const int preamble = readInt(QStringLiteral("PRECHAR"), 0);
+    m_port.setDtr(true);
+    const int pause = readInt(QStringLiteral("CZJYS"), 0) != 0
+                          ? DecimalPrefix(readText(QStringLiteral("ZJYS"), QStringLiteral("10")))
+                          : 0;
+    if (preamble != 0) {
+        for (int i = 0; i < 4; ++i) m_port.writeByte(0xFE);
+        DelayMs(kPreamblePauseMs);
+    }
+    m_port.purgeOutput();
+    m_port.purgeInput();
+    m_port.clearErrors();
+    // A frame with a byte missing is useless to the meter: the first failed
+    // write fails the whole send.
+    bool failed = false;
+    for (int i = 0; i < count; ++i) {
+        if (!m_port.writeByte(bytes[i])) {
+            m_port.clearErrors();
+            ShowStatus(QStringLiteral("通迅错误"));
+            failed = true;
+            break;
+        }
+        DelayMs(pause);
+    }
+    m_port.setDtr(false);
+    if (failed || count == 0) return 0;
+    ShowTraffic(false, bytes, count);
+    return count;
+}
+
+platform::ReadResult CProllenComm::readOne(std::uint8_t& byte, int timeoutMs) {
+    const platform::ReadResult result = m_port.readByte(byte, timeoutMs);
+    if (result == platform::ReadResult::Error) {
+        m_port.clearErrors();
+        // A refused read returns at once; take the read's time so no loop spins.
+        DelayMs(timeoutMs);
+    }
+    return result;
+}
+
+int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
+    buffer.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    if (count < 1) return 0;
+    m_port.setDtr(false);
+    const int wait = replyWaitMs();
+    const int pause = receivePauseMs();
+    const std::int64_t start = m_clock.tickMs();
+    m_port.clearErrors();
+
+    bool started = false;
+    for (;;) {
+        std::uint8_t byte = 0;
+        if (readOne(byte, kFixedReadTimeoutMs) == platform::ReadResult::Byte && byte == kStart) {
+            buffer[0] = kStart;
+            started = true;
+            break;
+        }
+        if (m_clock.tickMs() - start > wait) {
+            ShowStatus(QStringLiteral("超时!"));
+            break;
+        }
+    }
+    int result = 0;
+    if (!started) {
+        ShowStatus(QStringLiteral("超时!"));
+    } else {
+        // One read per position; what arrives is stored in order, and positions
+        // for which nothing came stay 0 so a short reply cannot pass as whole.
+        result = count;
+        int arrived = 1;
+        for (int position = 1; position < count; ++position) {
+            std::uint8_t byte = 0;
+            const platform::ReadResult r = readOne(byte, kFixedReadTimeoutMs);
+            if (r == platform::ReadResult::Byte) {
+                buffer[arrived++] = byte;
+                DelayMs(pause);
+            } else if (r == platform::ReadResult::Error) {
+                result = 0;
+            }
+        }
+        ShowTraffic(true, buffer, arrived);
+    }
+    m_port.setDtr(true);
+    m_port.purgeInput();
+    if (readInt(QStringLiteral("CMLYS"), 0) != 0)
+        DelayMs(DecimalPrefix(readText(QStringLiteral("MLYS"), QStringLiteral("100"))));
+    return result;
+}
+
+int CProllenComm::ReceiveVariable(Bytes& buffer) {
+    buffer.assign(kVariableBufferSize, 0);
+    m_port.clearErrors();
+    m_port.setDtr(false);
+    const int wait = replyWaitMs();
+    const int pause = receivePauseMs();
+    const std::int64_t start = m_clock.tickMs();
+
+    int n = 0;
+    for (;;) {
+        std::uint8_t byte = 0;
+        if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte && byte == kStart) {
+            buffer[n++] = kStart;
+            break;
+        }
+        if (m_clock.tickMs() - start > wait) break;
+    }
+    if (n == 0) {
+        ShowStatus(QStringLiteral("超时!"));
+        m_port.setDtr(true);
+        return 0;
+    }
+    // Bytes that arrive are stored in order and counted; nothing is stored past
+    // the buffer, whatever the line sends.
+    auto readPositions = [&](int attempts) {
+        for (int i = 0; i < attempts && n < kVariableBufferSize; ++i) {
+            std::uint8_t byte = 0;
+            if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
+                buffer[n++] = byte;
+                DelayMs(pause);
+            }
+        }
+    };
+    readPositions(12);
+    const int total = (n > 9 ? buffer[9] : 0) + 13;
+    readPositions(total - 13);
+
+    if (buffer[n - 1] != kEnd) {
+        const std::int64_t searchStart = m_clock.tickMs();
+        while (n < kVariableBufferSize) {
+            const std::int64_t before = m_clock.tickMs();
+            std::uint8_t byte = 0;
+            if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
+                buffer[n++] = byte;
+                if (byte == kEnd) break;
+            }
+            const std::int64_t now = m_clock.tickMs();
+            if (now - before > kEndSearchReadLimitMs || now - searchStart > wait) break;
+        }
+    }
+    ShowTraffic(true, buffer, n);
+    m_port.setDtr(true);
+    return n;
+}
+
+bool CProllenComm::checkHeader(const Bytes& reply, int count) {
+    const int size = std::min(count, static_cast<int>(reply.size()));
+    auto at = [&](int i) { return i >= 0 && i < size ? int(reply[i]) : -1; };
+    if (at(0) != kStart) {
+        ShowStatus(QStringLiteral("帧起始符不正确"));
+        return false;
+    }
+    const auto address = AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress));
+    for (int i = 0; i < 6; ++i) {
+        if (at(1 + i) != address[i]) {
+            ShowStatus(QStringLiteral("地址域不正确"));
+            return false;
+        }
+    }
+    if (at(7) != kStart) {
+        ShowStatus(QStringLiteral("帧起始符不正确"));
+        return false;
+    }
+    return true;
+}
+
+bool CProllenComm::CheckReply(const Bytes& reply, int count) {
+    if (!checkHeader(reply, count)) return false;
+    const int last = std::min(count, static_cast<int>(reply.size())) - 1;
+    if (last != count - 1 || reply[last] != kEnd) {
+        ShowStatus(QStringLiteral("结束符不正确"));
+        return false;
+    }
+    return true;
+}
+
+bool CProllenComm::CheckWriteReply(const Bytes& reply, int count) {
+    if (!checkHeader(reply, count)) return false;
+    const int size = std::min(count, static_cast<int>(reply.size()));
+    auto isEnd = [&](int i) { return i >= 8 && i < size && reply[i] == kEnd; };
+    if (size != count || !(isEnd(count - 1) || isEnd(count - 2))) {
+        ShowStatus(QStringLiteral("结束符不正确"));
+        return false;
+    }
+    return true;
+}
+
+void CProllenComm::DelayMs(int ms) {
+    m_clock.sleepMs(ms);
+}
+
+void CProllenComm::ShowStatus(const QString& text) {
+    m_host.showStatus(text, 0);
+}
+
+void CProllenComm::ShowTraffic(bool received, const Bytes& bytes, int count) {
+    count = std::clamp(count, 0, static_cast<int>(bytes.size()));
+    m_host.traffic(received, Bytes(bytes.begin(), bytes.begin() + count));
+}
+
+}  // namespace prollen

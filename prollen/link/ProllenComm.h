@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "ProllenFrame.h"
+#include "common/platform/Bytes.h"
+#include "common/platform/SerialPort.h"
+
+namespace platform {
+class Clock;
+class SettingsStore;
+class UserHost;
+}  // namespace platform
+
+namespace prollen {
+
+// Prollen's whole connection to the meter bus: opens the port from section
+// "test", builds DL/T 645 requests in one frame buffer, sends them with DTR
+// line control, receives fixed- or variable-length replies, checks them, and
+// reports status texts and traffic lines through the user host. Every setting
+// is read at the moment of use; every wait sleeps on the clock.
+class CProllenComm {
+public:
+    CProllenComm(platform::SerialPort& port, platform::Clock& clock,
+                 platform::SettingsStore& settings, platform::UserHost& host);
+    CProllenComm(const CProllenComm&) = delete;
+    CProllenComm& operator=(const CProllenComm&) = delete;
+
+    // Size of the buffer ReceiveVariable fills; it never stores more.
+    static constexpr int kVariableBufferSize = 300;
+
+    bool OpenPort();
+    void ClosePort();
+
+    // Fills the frame buffer; false (buffer cleared) when length exceeds what it holds.
+    // Data bytes missing from `data` count as 0.
+    bool BuildFrame(int kind, std::uint8_t control, std::uint8_t length, const Bytes& data);
+    // The 62-byte frame buffer; bytes behind the frame are 0x00.
+    Bytes FrameBuffer() const { return Bytes(m_frame.begin(), m_frame.end()); }
+
+    // Sends the first `count` bytes (at most bytes.size()); count on success, 0 on failure.
+    int SendFrame(const Bytes& bytes, int count);
+    // Waits for a start byte and reads count - 1 further bytes into buffer
+    // (resized to count; positions for which nothing arrived stay 0). Returns
+    // count when a start byte came, else 0.
+    int ReceiveFixed(Bytes& buffer, int count);
+    // Reads one frame of variable length into buffer (resized to
+    // kVariableBufferSize, zeroed); returns the number of bytes that arrived.
+    int ReceiveVariable(Bytes& buffer);
+
+    bool CheckReply(const Bytes& reply, int count);
+    bool CheckWriteReply(const Bytes& reply, int count);
+
+    // Reads one item (di as written, e.g. 0x901F; DI0 goes first on the wire).
+    // out receives `length` data bytes still carrying the +0x33 of the line.
+    bool ReadData(std::uint16_t di, int length, Bytes& out);
+    // Reads one load-record block. out receives the bytes from reply offset 13
+    // on, as many as the length byte names but never more than arrived.
+    bool ReadBlock(const Bytes& selector, bool shortForm, Bytes& out);
+    // Writes one item with the programming password; true when confirmed.
+    bool WriteData(std::uint16_t di, int length, const Bytes& data);
+
+    // The basic meter commands.
+    void BroadcastTime();
+    bool WriteAddress();
+    bool ChangeBaud();
+    bool ChangePassword();
+    void ResetDemand();
+    void ClearMeter();
+
+    void DelayMs(int ms);
+    void ShowStatus(const QString& text);
+    void ShowTraffic(bool received, const Bytes& bytes, int count);
+    static std::uint8_t ToBcd(int n) { return prollen::ToBcd(n); }
+
+    platform::SerialPort& port() { return m_port; }
+    platform::Clock& clock() { return m_clock; }
+    platform::SettingsStore& settings() { return m_settings; }
+    platform::UserHost& host() { return m_host; }
+
+    // Settings of section "test" as the link reads them.
+    int readInt(const QString& key, int def);
+    QString readText(const QString& key, const QString& def);
+    // The reply wait W and the receive byte pause P in ms.
+    int replyWaitMs();
+    int receivePauseMs();
+
+private:
+    platform::ReadResult readOne(std::uint8_t& byte, int timeoutMs);
+    int sendBuilt(int count);
+    // Checks start bytes and address; the end byte check is the caller's.
+    bool checkHeader(const Bytes& reply, int count);
+    // A fixed reply of `expected` bytes: 0 -> "无应答", other count -> length text.
+    bool receiveExpected(Bytes& reply, int expected, bool writeReply);
+
+    platform::SerialPort& m_port;
+    platform::Clock& m_clock;
+    platform::SettingsStore& m_settings;
+    platform::UserHost& m_host;
+    std::array<std::uint8_t, kFrameBufferSize> m_frame{};
+};
+
+// The process-wide link. main() binds the real one; a test binds its own with
+// ProllenBinding for the test's lifetime.
+extern CProllenComm* g_prollen;
+
+class ProllenBinding {
+public:
+    explicit ProllenBinding(CProllenComm& comm) : m_previous(g_prollen) { g_prollen = &comm; }
+    ~ProllenBinding() { g_prollen = m_previous; }
+    ProllenBinding(const ProllenBinding&) = delete;
+    ProllenBinding& operator=(const ProllenBinding&) = delete;
+
+private:
+    CProllenComm* m_previous;
+};
+
+}  // namespace prollen

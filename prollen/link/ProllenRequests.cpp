@@ -1,0 +1,100 @@
+// The three request operations every Prollen screen uses: read one item, read
+// one load-record block, write one item.
+#include <algorithm>
+
+#include "ProllenComm.h"
+
+namespace prollen {
+
+namespace {
+
+// Offset of the first data byte after the echoed identifier in a read reply.
+constexpr int kReadDataOffset = 12;
+// Offset of the first block byte in a load-record reply.
+constexpr int kBlockOffset = 13;
+
+}  // namespace
+
+int CProllenComm::sendBuilt(int count) {
+    return SendFrame(FrameBuffer(), count);
+}
+
+bool CProllenComm::receiveExpected(Bytes& reply, int expected, bool writeReply) {
+    const int got = ReceiveFixed(reply, expected);
+    if (got == 0) {
+        ShowStatus(QStringLiteral("无应答"));
+        return false;
+    }
+    if (got != expected) {
+        ShowStatus(QStringLiteral("应答帧长度不正确"));
+        return false;
+    }
+    return writeReply ? CheckWriteReply(reply, got) : CheckReply(reply, got);
+}
+
+bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
+    out.clear();
+    ShowStatus(QString());
+    if (length < 0 || length > 255 - 2) return false;
+    const Bytes data{static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
+    BuildFrame(1, 0x01, 2, data);
+    // The 14-byte frame and one trailing 0x00.
+    if (sendBuilt(15) == 0) return false;
+    Bytes reply;
+    if (!receiveExpected(reply, length + 14, false)) return false;
+    out.assign(reply.begin() + kReadDataOffset, reply.begin() + kReadDataOffset + length);
+    return true;
+}
+
+bool CProllenComm::ReadBlock(const Bytes& selector, bool shortForm, Bytes& out) {
+    out.clear();
+    ShowStatus(QString());
+    const int length = shortForm ? 3 : 7;
+    BuildFrame(1, 0x01, static_cast<std::uint8_t>(length), selector);
+    // The frame and four trailing 0x00.
+    if (sendBuilt(length + 12 + 4) == 0) return false;
+    Bytes reply;
+    const int n = ReceiveVariable(reply);
+    if (n == 0) {
+        ShowStatus(QStringLiteral("无应答"));
+        return false;
+    }
+    if (n <= 9) {
+        // Not even the length byte arrived.
+        ShowStatus(QStringLiteral("应答帧长度不正确"));
+        return false;
+    }
+    const int wanted = reply[9];
+    const int end = std::min(kBlockOffset + wanted, n);
+    if (end > kBlockOffset) out.assign(reply.begin() + kBlockOffset, reply.begin() + end);
+    return true;
+}
+
+bool CProllenComm::WriteData(std::uint16_t di, int length, const Bytes& data) {
+    ShowStatus(QStringLiteral("正在写参数"));
+    // Identifier, class and password take six bytes of the data field.
+    if (length < 0 || length + 6 > kMaxDataLength) return false;
+    const auto password =
+        PasswordBcd(readText(QStringLiteral("PASSWORD2"), QStringLiteral("507319")));
+    Bytes field{static_cast<std::uint8_t>(di & 0xFF),
+                static_cast<std::uint8_t>(di >> 8),
+                0x01,
+                password[0],
+                password[1],
+                password[2]};
+    for (int i = 0; i < length; ++i)
+        field.push_back(i < static_cast<int>(data.size()) ? data[i] : 0);
+    BuildFrame(4, 0x04, static_cast<std::uint8_t>(length + 6), field);
+    // The frame and two trailing 0x00.
+    if (sendBuilt(length + 20) == 0) return false;
+    Bytes reply;
+    if (!receiveExpected(reply, 13, true)) return false;
+    if (reply[8] == 0x84) {
+        ShowStatus(QStringLiteral("写参数成功"));
+        return true;
+    }
+    ShowStatus(QStringLiteral("返回控制码不正确"));
+    return false;
+}
+
+}  // namespace prollen

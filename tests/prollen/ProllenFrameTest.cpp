@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "ProllenFixture.h"
+#include "prollen/link/ProllenFrame.h"
+#include "prollen/link/TrafficLayout.h"
+
+namespace prollen_test {
+namespace {
+
+using prollen::AddressFrameBytes;
+
+TEST(ProllenFrameHelpers, AddressTextToFrameBytes) {
+    struct Case {
+        const char* text;
+        std::array<std::uint8_t, 6> frame;
+    };
+    const Case cases[] = {
+        {"12", {0x00, 0x00, 0x00, 0x00, 0x00, 0x12}},
+        {"112233445566", {0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},
+        {"999999999999", {0x99, 0x99, 0x99, 0x99, 0x99, 0x99}},
+        {"ABCDEF012345", {0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB}},
+        // Lower-case letters and the missing half of an odd pair count as -1.
+        {"ab", {0x00, 0x00, 0x00, 0x00, 0x00, 0xEF}},
+        {"123", {0x00, 0x00, 0x00, 0x00, 0x2F, 0x12}},
+        {"", {0, 0, 0, 0, 0, 0}},
+        {"11223344556677889900", {0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressFrameBytes(QString::fromUtf8(c.text)), c.frame) << c.text;
+}
+
+TEST(ProllenFrameHelpers, DecimalTextBcdAndFeatureWord) {
+    EXPECT_EQ(prollen::DecimalPrefix(QStringLiteral("3000")), 3000);
+    EXPECT_EQ(prollen::DecimalPrefix(QStringLiteral("  12ab")), 12);
+    EXPECT_EQ(prollen::DecimalPrefix(QStringLiteral("abc")), 0);
+    EXPECT_EQ(prollen::DecimalPrefix(QString()), 0);
+    EXPECT_EQ(prollen::DecimalPrefix(QStringLiteral("-5")), -5);
+    EXPECT_EQ(prollen::DecimalPrefix(QStringLiteral("99999999999999")), INT_MAX);
+
+    EXPECT_EQ(prollen::ToBcd(0), 0x00);
+    EXPECT_EQ(prollen::ToBcd(7), 0x07);
+    EXPECT_EQ(prollen::ToBcd(59), 0x59);
+    EXPECT_EQ(prollen::ToBcd(99), 0x99);
+
+    using P = std::array<std::uint8_t, 3>;
+    EXPECT_EQ(prollen::PasswordBcd(QStringLiteral("507319")), (P{0x50, 0x73, 0x19}));
+    EXPECT_EQ(prollen::PasswordBcd(QStringLiteral("12")), (P{0x00, 0x00, 0x12}));
+    EXPECT_EQ(prollen::PasswordBcd(QString()), (P{0x00, 0x00, 0x00}));
+
+    const std::pair<int, int> rates[] = {{300, 0x02},  {600, 0x04},  {1200, 0x08}, {2400, 0x10},
+                                         {4800, 0x20}, {9600, 0x40}, {19200, 0x00}};
+    for (const auto& [baud, word] : rates) EXPECT_EQ(prollen::RateFeatureWord(baud), word) << baud;
+}
+
+TEST_F(LinkFixture, BuildFrameUsesDeviceAddressOrBroadcast) {
+    ASSERT_TRUE(comm.BuildFrame(1, 0x01, 2, {0x1F, 0x90}));
+    Bytes frame = comm.FrameBuffer();
+    ASSERT_EQ(frame.size(), 62u);
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 14), kRead901F);
+    EXPECT_TRUE(std::all_of(frame.begin() + 14, frame.end(), [](auto b) { return b == 0; }));
+
+    // The address is read afresh for every frame.
+    set("DEVICE", QStringLiteral("12"));
+    comm.BuildFrame(1, 0x01, 0, {});
+    frame = comm.FrameBuffer();
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 12),
+              (Bytes{0x68, 0, 0, 0, 0, 0, 0x12, 0x68, 0x01, 0x00, 0xE3, 0x16}));
+
+    for (int kind : {5, 6}) {
+        comm.BuildFrame(kind, 0x08, 0, {});
+        frame = comm.FrameBuffer();
+        EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 12),
+                  (Bytes{0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x08, 0x00, 0x6E, 0x16}));
+    }
+    // The buffer holds 50 data bytes at most.
+    EXPECT_TRUE(comm.BuildFrame(4, 0x04, 50, Bytes(50, 0)));
+    EXPECT_FALSE(comm.BuildFrame(4, 0x04, 51, Bytes(51, 0)));
+}
+
+TEST(ProllenTrafficLayout, PrefixColoursAndLinePositions) {
+    prollen::TrafficLayout layout;
+    const prollen::TrafficMetrics m{8, 16, 780, 600};
+    auto ops = layout.layout(false, {0x68, 0x0A}, m);
+    // Three blank lines, the prefix, then one text per byte, three steps apart.
+    ASSERT_EQ(ops.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ops[i].text, QString(400, QLatin1Char(' ')));
+        EXPECT_EQ(ops[i].x, 1);
+        EXPECT_EQ(ops[i].y, 17 + 16 * i);
+    }
+    EXPECT_EQ(ops[3], (prollen::TrafficOp{QStringLiteral("发:"), 1, 17, 0xC80000}));
+    EXPECT_EQ(ops[4], (prollen::TrafficOp{QStringLiteral("68"), 25, 17, 0xC80000}));
+    EXPECT_EQ(ops[5], (prollen::TrafficOp{QStringLiteral("0A"), 49, 17, 0xC80000}));
+    EXPECT_EQ(layout.linePosition(), 33);
+
+    // The next frame starts after one empty line.
+    ops = layout.layout(true, {0x16}, m);
+    EXPECT_EQ(ops[3], (prollen::TrafficOp{QStringLiteral("收:"), 1, 49, 0x0000C8}));
+    EXPECT_EQ(ops[4].rgb, 0x0000C8u);
+}
+
+TEST(ProllenTrafficLayout, WrapsAtWidthAndRestartsAtTop) {
+    prollen::TrafficLayout layout;
+    // Width limit 100: bytes at x = 25, 49, 73 fit; x = 97 > 100 - 32 wraps after drawing.
+    const prollen::TrafficMetrics m{8, 16, 100, 600};
+    const auto ops = layout.layout(false, Bytes(5, 0x11), m);
+    std::vector<std::pair<int, int>> bytePlaces;
+    for (const auto& op : ops)
+        if (op.text == QStringLiteral("11")) bytePlaces.push_back({op.x, op.y});
+    const std::vector<std::pair<int, int>> expected{
+        {25, 17}, {49, 17}, {73, 17}, {1, 33}, {25, 33}};
+    EXPECT_EQ(bytePlaces, expected);
+    EXPECT_EQ(layout.linePosition(), 49);
+
+    // Near the bottom the frame starts again at the top and blanks line 1 first.
+    prollen::TrafficLayout low;
+    const prollen::TrafficMetrics small{8, 16, 780, 100};
+    low.layout(false, {0x01}, small);                     // y = 17, position 33
+    const auto again = low.layout(false, {0x02}, small);  // 49 > 100 - 64: restart
+    EXPECT_EQ(again[0].y, 1);
+    EXPECT_EQ(again[1].y, 1);
+    const auto prefix = std::find_if(again.begin(), again.end(), [](const auto& op) {
+        return op.text == QStringLiteral("发:");
+    });
+    ASSERT_NE(prefix, again.end());
+    EXPECT_EQ(prefix->y, 1);
+}
+
+}  // namespace
+}  // namespace prollen_test
