@@ -22,17 +22,19 @@ struct Control {
     QString caption;  // caption as the screen shows it (for fields: the label beside it)
     QString group;    // caption of the group box it sits in; empty for none
     ControlKind kind = ControlKind::Text;
-    QString* text = nullptr;   // Text
-    int* number = nullptr;     // Integer, Radio, List
-    bool* checked = nullptr;   // Check
-    int maxLength = 0;         // Text: at most this many characters; 0 no limit
-    int minimum = 0;           // Integer range (inclusive)
+    QString* text = nullptr;  // Text
+    int* number = nullptr;    // Integer, Radio, List
+    bool* checked = nullptr;  // Check
+    int maxLength = 0;        // Text: at most this many characters; 0 no limit
+    int minimum = 0;          // Integer range (inclusive)
     int maximum = 0;
-    QStringList choices;       // Radio, List: entry texts in order
-    bool readOnly = false;     // shown, not edited by the user
-    bool visible = true;       // hidden controls still hold their values
-    int row = -1;              // place in its group's grid; -1 = next row
-    int column = -1;           // -1 = first column
+    QStringList choices;    // Radio, List: entry texts in order
+    bool readOnly = false;  // shown, not edited by the user
+    bool visible = true;    // hidden controls still hold their values
+    int row = -1;           // place in its group's grid; -1 = next row
+    int column = -1;        // -1 = first column
+    QString unit;           // Text, Integer: text shown after the field ("ms", "次后结束")
+    int perRow = 0;         // Radio: entries per row of the group; 0 = all in one row
 };
 
 enum class ButtonRole {
@@ -41,11 +43,11 @@ enum class ButtonRole {
 };
 
 struct Button {
-    QString caption;               // caption when the screen is built
+    QString caption;                       // caption when the screen is built
     const QString* liveCaption = nullptr;  // set when the handler changes the caption (全选/全清)
     ButtonRole role = ButtonRole::Action;
-    bool isDefault = false;        // pressed by Enter
-    bool talksToMeter = true;      // Action passes that only move values set this false
+    bool isDefault = false;    // pressed by Enter
+    bool talksToMeter = true;  // Action passes that only move values set this false
     std::function<void()> handler;
 
     QString currentCaption() const { return liveCaption ? *liveCaption : caption; }
@@ -104,7 +106,19 @@ struct ScreenEntry {
     QString caption;  // "综合信息(&Z)"
     QString prompt;   // status-bar prompt while highlighted; may be empty
     // The screen to show: a persistent instance, or one made afresh for this opening.
+    // Empty while the screen is not available: the front ends show the command disabled.
     std::function<Screen*()> open;
+    // Called after the screen closed, whichever way (hand-overs, follow-up actions).
+    std::function<void(Screen*)> closed;
+
+    bool available() const { return static_cast<bool>(open); }
+};
+
+// The screens of one program, in menu order. Owns the persistent screens.
+class ScreenCatalog {
+public:
+    virtual ~ScreenCatalog() = default;
+    virtual std::vector<ScreenEntry> entries() = 0;
 };
 
 // "综合信息(&Z)" -> "综合信息"; "接收()" stays as it is apart from an access key.

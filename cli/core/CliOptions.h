@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+// One step after the screen's name, run in the order given.
+struct Action {
+    enum class Kind { Set, Tick, Untick, Choose, Press };
+    Kind kind = Kind::Press;
+    QString caption;  // control, entry or button caption (may be "GROUP/CAPTION")
+    QString text;     // Set: the new text
+};
+
+struct Options {
+    bool help = false;
+    bool list = false;
+    QString settingsFile;                               // --settings FILE
+    std::vector<std::pair<QString, QString>> settings;  // --setting KEY=VALUE
+    QString port;                                       // --port COMn|PATH
+    bool yes = false;                                   // --yes / --no (the default)
+    bool demo = false;
+    QString screen;
+    std::vector<Action> actions;
+};
+
+// Parses the arguments after the program name. False with a reason on error.
+bool parseOptions(const QStringList& args, Options& out, QString& error);
+
+// The usage text, with the program's name in it.
+QString usageText(const QString& program);
+
+}  // namespace cli

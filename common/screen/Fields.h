@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "Screen.h"
+
+namespace screen {
+
+// Reads an integer field's text as the dialogs do: decimal, optional sign and
+// blanks around it; false when it is not a number or lies outside [minimum, maximum].
+bool parseIntegerField(const QString& text, int minimum, int maximum, int& out);
+
+// The message shown when an integer field is refused.
+QString rangeMessage(int minimum, int maximum);
+
+// The message shown when a text is longer than its field takes.
+QString lengthMessage(int maxLength);
+
+// "GROUP/CAPTION" as the front ends name a control (access keys removed; no group: caption).
+QString controlPath(const Control& control);
+
+// The text of a control's value: the field text, the chosen entry ("" for none),
+// "true"/"false" for a tick box.
+QString controlValueText(const Control& control);
+
+// Captions compare equal with or without access keys, and ignoring blanks
+// (full-width ones included) when the exact form does not match.
+bool captionMatches(const QString& candidate, const QString& wanted);
+
+}  // namespace screen

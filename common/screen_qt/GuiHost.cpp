@@ -1,0 +1,107 @@
+#include "GuiHost.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace screenqt {
+
+GuiHost::GuiHost(QObject* parent) : QObject(parent) {}
+
+bool GuiHost::onOwnThread() const {
+    return QThread::currentThread() == thread();
+}
+
+QString GuiHost::boxCaption(const QString& caption) const {
+    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+}
+
+void GuiHost::showStatus(const QString& text, int pane) {
+    if (onOwnThread()) {
+        if (m_statusSink) m_statusSink(text, pane);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, pane] {
+            if (m_statusSink) m_statusSink(text, pane);
+        },
+        Qt::QueuedConnection);
+}
+
+void GuiHost::message(const QString& text, const QString& caption, platform::MessageIcon icon) {
+    if (onOwnThread()) {
+        showMessageBox(text, caption, icon);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, text, caption, icon] { showMessageBox(text, caption, icon); },
+        Qt::BlockingQueuedConnection);
+}
+
+bool GuiHost::confirm(const QString& text, const QString& caption) {
+    if (onOwnThread()) return askOkCancel(text, caption);
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        this, [this, text, caption] { return askOkCancel(text, caption); },
+        Qt::BlockingQueuedConnection, &answer);
+    return answer;
+}
+
+void GuiHost::traffic(bool received, const platform::Bytes& bytes) {
+    if (onOwnThread()) {
+        if (m_trafficSink) m_trafficSink(received, bytes);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, received, bytes] {
+            if (m_trafficSink) m_trafficSink(received, bytes);
+        },
+        Qt::QueuedConnection);
+}
+
+void GuiHost::trace(const QString& text) {
+    qDebug().noquote() << text;
+}
+
+void GuiHost::showMessageBox(const QString& text, const QString& caption,
+                             platform::MessageIcon icon) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(parent);
+    box.setWindowTitle(boxCaption(caption));
+    box.setText(text);
+    switch (icon) {
+        case platform::MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case platform::MessageIcon::Stop:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case platform::MessageIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool GuiHost::askOkCancel(const QString& text, const QString& caption) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(parent);
+    box.setWindowTitle(boxCaption(caption));
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+}  // namespace screenqt

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "common/platform/Clock.h"
+#include "common/screen_qt/ScreenDialog.h"
+#include "tests/support/GuiTestMain.h"
+#include "tests/support/ScriptedGuiHost.h"
+
+using screen::ButtonRole;
+using screen::ControlKind;
+using testing_support::waitUntil;
+
+namespace {
+
+// One control of each kind, a pass that runs until stopped, a value-only
+// button and two closing buttons.
+class SampleScreen final : public screen::Screen {
+public:
+    explicit SampleScreen(platform::UserHost& host) : m_host(host) {}
+
+    QString title() const override { return QStringLiteral("样例"); }
+    std::vector<screen::Control> controls() override {
+        using screen::Control;
+        return {
+            Control{.caption = QStringLiteral("地址"),
+                    .kind = ControlKind::Text,
+                    .text = &address,
+                    .maxLength = 12},
+            Control{.caption = QStringLiteral("命令间延时"),
+                    .group = QStringLiteral("设置"),
+                    .kind = ControlKind::Integer,
+                    .number = &delay,
+                    .minimum = 0,
+                    .maximum = 60000,
+                    .unit = QStringLiteral("ms")},
+            Control{.caption = QStringLiteral("日期时间"),
+                    .group = QStringLiteral("设置"),
+                    .kind = ControlKind::Check,
+                    .checked = &item},
+            Control{.caption = QStringLiteral("速率"),
+                    .kind = ControlKind::Radio,
+                    .number = &rate,
+                    .choices = {QStringLiteral("1200"), QStringLiteral("2400")}},
+            Control{.caption = QStringLiteral("费率"),
+                    .group = QStringLiteral("设置"),
+                    .kind = ControlKind::List,
+                    .number = &tariff,
+                    .choices = {QStringLiteral("尖"), QStringLiteral("峰"), QStringLiteral("平")}},
+            Control{.caption = QStringLiteral("结果"),
+                    .kind = ControlKind::Text,
+                    .text = &result,
+                    .readOnly = true},
+        };
+    }
+    std::vector<screen::Button> buttons() override {
+        return {
+            {.caption = QStringLiteral("读数据"), .handler = [this] { readPass(); }},
+            {.caption = QStringLiteral("全选"),
+             .liveCaption = &toggleCaption,
+             .talksToMeter = false,
+             .handler =
+                 [this] {
+                     item = !item;
+                     toggleCaption = item ? QStringLiteral("全清") : QStringLiteral("全选");
+                 }},
+            {.caption = QStringLiteral("保存退出"),
+             .role = ButtonRole::Close,
+             .handler = [this] { saved = true; }},
+            {.caption = QStringLiteral("取　消"), .role = ButtonRole::Close, .isDefault = true},
+        };
+    }
+    QString escapeButton() const override { return QStringLiteral("保存退出"); }
+
+    QString address = QStringLiteral("1234");
+    int delay = 800;
+    bool item = false;
+    int rate = -1;
+    int tariff = 1;
+    QString result;
+    QString toggleCaption = QStringLiteral("全选");
+    bool saved = false;
+    int rounds = 0;
+
+private:
+    // Reports progress until the user stops it; refreshes the fields and shows
+    // one message box on the way.
+    void readPass() {
+        platform::SystemClock clock;
+        while (!m_host.stopRequested()) {
+            m_host.showStatus(QStringLiteral("正在抄读"));
+            m_host.traffic(false, {0x68, 0x01});
+            if (++rounds == 1) {
+                result = QStringLiteral("during");
+                showFields();
+                m_host.message(QStringLiteral("中途"));
+            }
+            clock.sleepMs(5);
+        }
+        result = QStringLiteral("after");
+    }
+
+    platform::UserHost& m_host;
+};
+
+class ScreenDialogTest : public ::testing::Test {
+protected:
+    testing_support::ScriptedGuiHost host;
+    SampleScreen sample{host};
+
+    QLineEdit* edit(screenqt::ScreenDialog& d, int i) {
+        return qobject_cast<QLineEdit*>(d.editor(i));
+    }
+};
+
+TEST_F(ScreenDialogTest, ValuesMoveBetweenScreenAndControls) {
+    sample.rate = 1;
+    screenqt::ScreenDialog dialog(sample, host);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("样例"));
+    EXPECT_EQ(edit(dialog, 0)->text(), QStringLiteral("1234"));
+    EXPECT_EQ(edit(dialog, 1)->text(), QStringLiteral("800"));
+    auto radios = dialog.editor(3)->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    EXPECT_TRUE(radios[1]->isChecked());
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.editor(4))->currentText(), QStringLiteral("峰"));
+    EXPECT_TRUE(edit(dialog, 5)->isReadOnly());
+
+    edit(dialog, 0)->setText(QStringLiteral("5678"));
+    edit(dialog, 1)->setText(QStringLiteral(" 1000 "));
+    radios[0]->setChecked(true);
+    qobject_cast<QComboBox*>(dialog.editor(4))->setCurrentIndex(2);
+    ASSERT_TRUE(dialog.press(QStringLiteral("全选")));  // takes the values, then shows them
+
+    EXPECT_EQ(sample.address, QStringLiteral("5678"));
+    EXPECT_EQ(sample.delay, 1000);
+    EXPECT_EQ(sample.rate, 0);
+    EXPECT_EQ(sample.tariff, 2);
+    EXPECT_TRUE(sample.item);
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.editor(2))->isChecked());
+    EXPECT_EQ(dialog.button(QStringLiteral("全清"))->text(), QStringLiteral("全清"));
+    EXPECT_TRUE(dialog.isHidden() || dialog.result() == 0);  // still open
+}
+
+TEST_F(ScreenDialogTest, OutOfRangeOrNonNumberIsRefusedAndDialogStaysOpen) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    for (const QString& bad :
+         {QStringLiteral("60001"), QStringLiteral("-1"), QStringLiteral("abc"), QString()}) {
+        host.messages.clear();
+        edit(dialog, 0)->setText(QStringLiteral("99"));
+        edit(dialog, 1)->setText(bad);
+        dialog.press(QStringLiteral("保存退出"));
+        EXPECT_EQ(host.messages,
+                  QStringList{QStringLiteral("请输入一个介于 0 和 60000 之间的整数。")})
+            << bad.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.closedBy().isEmpty());
+        EXPECT_FALSE(sample.saved);
+        EXPECT_EQ(sample.address, QStringLiteral("1234"));  // nothing taken while refused
+    }
+    edit(dialog, 1)->setText(QStringLiteral("60000"));
+    dialog.press(QStringLiteral("保存退出"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.closedBy(), QStringLiteral("保存退出"));
+    EXPECT_TRUE(sample.saved);
+    EXPECT_EQ(sample.delay, 60000);
+}
+
+TEST_F(ScreenDialogTest, TextFieldKeepsItsLengthLimit) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    QLineEdit* address = edit(dialog, 0);
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("1234567890ABCDEF"));
+    EXPECT_EQ(address->text(), QStringLiteral("1234567890AB"));
+    dialog.press(QStringLiteral("全选"));
+    EXPECT_EQ(sample.address, QStringLiteral("1234567890AB"));
+}
+
+TEST_F(ScreenDialogTest, EnterPressesDefaultAndEscapePressesEscapeButton) {
+    {
+        screenqt::ScreenDialog dialog(sample, host);
+        dialog.show();
+        QTest::keyClick(edit(dialog, 0), Qt::Key_Return);
+        EXPECT_EQ(dialog.closedBy(), QStringLiteral("取　消"));
+        EXPECT_FALSE(sample.saved);
+    }
+    {
+        screenqt::ScreenDialog dialog(sample, host);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.closedBy(), QStringLiteral("保存退出"));
+        EXPECT_TRUE(sample.saved);
+    }
+}
+
+TEST_F(ScreenDialogTest, PassRunsWhileDialogPaintsAndStopEndsIt) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
+    ASSERT_TRUE(dialog.passRunning());
+    EXPECT_FALSE(dialog.stopButton()->isHidden());
+    EXPECT_FALSE(dialog.editor(0)->isEnabled());
+    EXPECT_FALSE(dialog.button(QStringLiteral("保存退出"))->isEnabled());
+
+    // Status, traffic, the field refresh and the message box arrive while the pass runs.
+    ASSERT_TRUE(waitUntil([&] { return host.status.size() >= 3 && host.trafficCount >= 3; }));
+    EXPECT_EQ(host.status.front(), QStringLiteral("正在抄读"));
+    EXPECT_EQ(host.lastTraffic, (platform::Bytes{0x68, 0x01}));
+    EXPECT_EQ(edit(dialog, 5)->text(), QStringLiteral("during"));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("中途")});
+    EXPECT_TRUE(host.boxesOnUiThread);
+    EXPECT_TRUE(dialog.passRunning());
+
+    // The close box does not close a running dialog; it asks the pass to stop.
+    dialog.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.passRunning(); }));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.stopButton()->isHidden());
+    EXPECT_TRUE(dialog.editor(0)->isEnabled());
+    EXPECT_EQ(edit(dialog, 5)->text(), QStringLiteral("after"));
+    EXPECT_FALSE(host.stopRequested());
+}
+
+TEST_F(ScreenDialogTest, EscapeAndCloseBoxStopARunningPassInsteadOfClosing) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
+    ASSERT_TRUE(waitUntil([&] { return sample.rounds >= 2; }));
+    dialog.close();  // the window's close box
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.passRunning(); }));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(sample.saved);
+    EXPECT_TRUE(dialog.closedBy().isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return testing_support::runGuiTests(argc, argv);
+}
