@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "common/platform/Sound.h"
 #include "quarvel/link/Communication.h"
 #include "tests/support/RecordingHost.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace link_test {
 
