@@ -1,4 +1,6 @@
 // The meter's answers to each control code, as literal frames on a memory line.
+#include <random>
+
 #include "SimFixture.h"
 
 namespace sim_test {
@@ -33,7 +35,11 @@ TEST_F(MeterReadTest, AnswersItsOwnAndWildcardAddressWithItsOwnAddress) {
     const Bytes wildcard = {0xFE, 0xFE, 0xFE, 0xFE, 0x68, 0xAA, 0xAA, 0xAA, 0xAA,
                             0xAA, 0xAA, 0x68, 0x01, 0x02, 0x43, 0xC3, 0xD5, 0x16};
     EXPECT_EQ(exchange(wildcard), kReply9010);
-    EXPECT_EQ(m_meter.requests().size(), 2u);
+    const Bytes partlyWildcard = {0x68, 0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                                  0x68, 0x01, 0x02, 0x43, 0xC3, 0x2C, 0x16};
+    EXPECT_EQ(exchange(partlyWildcard), kReply9010);
+    EXPECT_EQ(m_meter.requests().size(), 3u);
+    EXPECT_EQ(m_meter.answer(kRead9010), kReply9010);
 }
 
 TEST_F(MeterReadTest, BroadcastAndOtherAddressesStaySilentUnlessBroadcastIsAnswered) {
@@ -41,8 +47,11 @@ TEST_F(MeterReadTest, BroadcastAndOtherAddressesStaySilentUnlessBroadcastIsAnswe
                              0x68, 0x01, 0x02, 0x43, 0xC3, 0x6F, 0x16};
     const Bytes otherMeter = {0x68, 0x12, 0x90, 0x78, 0x56, 0x34, 0x12,
                               0x68, 0x01, 0x02, 0x43, 0xC3, 0x8F, 0x16};
+    const Bytes otherPartlyWildcard = {0x68, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                                       0x68, 0x01, 0x02, 0x43, 0xC3, 0x2D, 0x16};
     EXPECT_TRUE(exchange(broadcast).empty());
     EXPECT_TRUE(exchange(otherMeter).empty());
+    EXPECT_TRUE(exchange(otherPartlyWildcard).empty());
     m_meter.setAnswerBroadcastAddress(true);
     EXPECT_EQ(exchange(broadcast), kReply9010);
     EXPECT_TRUE(exchange(otherMeter).empty());
@@ -138,18 +147,17 @@ TEST_F(MeterCommandTest, ClockItemsFollowTheClockPlusEightHours) {
 }
 
 TEST_F(MeterCommandTest, BroadcastClockSetsTheMeterClockSilently) {
-    // 2027-12-24 23:59:50 as second, minute, hour, day, month, year.
+    // 2027-12-25 23:59:50 as second, minute, hour, day, month, year.
     const Bytes broadcastTime = {0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x08,
-                                 0x06, 0x83, 0x8C, 0x56, 0x57, 0x45, 0x5A, 0xCF, 0x16};
+                                 0x06, 0x83, 0x8C, 0x56, 0x58, 0x45, 0x5A, 0xD0, 0x16};
     EXPECT_TRUE(exchange(broadcastTime).empty());  // and five seconds pass
     m_clock.advance(10000);
     EXPECT_EQ(exchange(kReadC011),
               (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81, 0x05, 0x44,
                      0xF3, 0x38, 0x33, 0x33, 0x2C, 0x16}));  // 00:00:05
-    EXPECT_EQ(
-        exchange(kReadC010),
-        (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81,
-               0x06, 0x43, 0xF3, 0x39, 0x58, 0x45, 0x5A, 0xBE, 0x16}));  // Saturday 2027-12-25
+    EXPECT_EQ(exchange(kReadC010),
+              (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81,
+                     0x06, 0x43, 0xF3, 0x33, 0x59, 0x45, 0x5A, 0xB9, 0x16}));  // Sunday 2027-12-26
 }
 
 TEST_F(MeterCommandTest, WriteAddressTakesTheNewAddress) {
@@ -227,6 +235,31 @@ TEST_F(MeterCommandTest, UnknownControlCodeAndMalformedCommandsStaySilent) {
     EXPECT_TRUE(exchange(control0x1F).empty());
     EXPECT_TRUE(exchange(rateWithoutWord).empty());
     EXPECT_EQ(m_meter.requests().size(), 2u);
+}
+
+using MeterRobustnessTest = SimTest;
+
+// Well-formed frames with random control codes and data (every built-in command
+// with every length), then raw noise: the meter may answer or not but never fails.
+TEST_F(MeterRobustnessTest, SurvivesRandomRequests) {
+    std::mt19937 random(11);
+    const std::uint8_t controls[] = {0x01, 0x04, 0x08, 0x09, 0x0A, 0x0C, 0x0F, 0x10};
+    for (int round = 0; round < 3000; ++round) {
+        Bytes frame = {0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68};
+        if (round % 3 == 0) std::fill(frame.begin() + 1, frame.begin() + 7, 0x99);
+        frame.push_back(round % 2 ? controls[random() % 8] : static_cast<std::uint8_t>(random()));
+        const std::size_t length = random() % (round % 10 ? 12 : 256);
+        frame.push_back(static_cast<std::uint8_t>(length));
+        for (std::size_t i = 0; i < length; ++i)
+            frame.push_back(static_cast<std::uint8_t>(random()));
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : frame) sum = static_cast<std::uint8_t>(sum + b);
+        frame.push_back(sum);
+        frame.push_back(0x16);
+        for (std::uint8_t b : frame) m_meter.hear(b, round);
+        m_meter.hear(static_cast<std::uint8_t>(random()), round);
+    }
+    EXPECT_GT(m_meter.requests().size(), 2900u);
 }
 
 }  // namespace
