@@ -1,0 +1,243 @@
+#include "AnHuiTeShuGongNeng.h"
+
+#include "AnHuiCommon.h"
+#include "common/platform/Clock.h"
+#include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
+#include "quarvel/link/CommandCycle.h"
+#include "quarvel/link/Communication.h"
+
+namespace quarvel {
+
+using anhui::PadLeft;
+using anhui::PairBytes;
+using platform::Bytes;
+using screen::Button;
+using screen::ButtonRole;
+using screen::Control;
+using screen::ControlKind;
+
+namespace {
+
+const QString kAddressKey = QStringLiteral("AnHuiAddress");
+const QString kPassword1Key = QStringLiteral("AnHui1password");
+const QString kPassword2Key = QStringLiteral("AnHui2password");
+const QString kBroadcastAddress = QStringLiteral("999999999999");
+constexpr int kAddressLength = 12;
+constexpr int kPasswordLength = 6;
+
+const QStringList kRates = {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                            QStringLiteral("9600")};
+constexpr std::uint8_t kRateCodes[] = {0x01, 0x10, 0x20, 0x40};
+
+const QStringList kLevels = {QStringLiteral("一级"), QStringLiteral("二级")};
+
+// Six password digits as the three bytes of a password block, last pair first.
+Bytes PasswordBytes(const QString& sixDigits) {
+    return PairBytes(sixDigits, {4, 2, 0});
+}
+
+Control Check(const QString& caption, bool* value, int row, int column = 0) {
+    Control c;
+    c.caption = caption;
+    c.kind = ControlKind::Check;
+    c.checked = value;
+    c.row = row;
+    c.column = column;
+    return c;
+}
+
+Control Text(const QString& caption, const QString& group, QString* value, int maxLength, int row,
+             int column = 0) {
+    Control c;
+    c.caption = caption;
+    c.group = group;
+    c.kind = ControlKind::Text;
+    c.text = value;
+    c.maxLength = maxLength;
+    c.row = row;
+    c.column = column;
+    return c;
+}
+
+Control Radio(const QString& caption, const QStringList& choices, int* value, int row,
+              int column = 0) {
+    Control c;
+    c.caption = caption;
+    c.kind = ControlKind::Radio;
+    c.number = value;
+    c.choices = choices;
+    c.row = row;
+    c.column = column;
+    return c;
+}
+
+}  // namespace
+
+CAnHuiTeShuGongNeng::CAnHuiTeShuGongNeng() = default;
+
+QString CAnHuiTeShuGongNeng::title() const {
+    return QStringLiteral("特殊功能(此窗口快捷键为“ALT + A”)");
+}
+
+std::vector<Control> CAnHuiTeShuGongNeng::controls() {
+    const QString passwords = QStringLiteral("电表密码");
+    Control oldLevel = Radio(QStringLiteral("原密码级别"), kLevels, &m_oldLevel, 5, 1);
+    oldLevel.visible = false;  // the old password is always the first level
+    return {
+        Check(QStringLiteral("写设备地址"), &m_writeAddress, 0),
+        Text(QStringLiteral("设备地址"), {}, &m_address, kAddressLength, 0, 1),
+        Check(QStringLiteral("广播校时"), &m_broadcastClock, 1),
+        Check(QStringLiteral("更改通信速率为"), &m_changeRate, 2),
+        Radio(QStringLiteral("通信速率"), kRates, &m_rate, 2, 1),
+        Text(QStringLiteral("一级"), passwords, &m_password1, kPasswordLength, 0),
+        Text(QStringLiteral("二级"), passwords, &m_password2, kPasswordLength, 1),
+        Check(QStringLiteral("修改密码"), &m_changePassword, 4),
+        Text(QStringLiteral("原密码"), {}, &m_oldPassword, kPasswordLength, 5),
+        oldLevel,
+        Text(QStringLiteral("新密码"), {}, &m_newPassword, kPasswordLength, 6),
+        Radio(QStringLiteral("新密码级别"), kLevels, &m_newLevel, 6, 1),
+    };
+}
+
+std::vector<Button> CAnHuiTeShuGongNeng::buttons() {
+    Button communicate;
+    communicate.caption = QStringLiteral("通  信");
+    communicate.handler = [this] { this->communicate(); };
+
+    Button cancel;
+    cancel.caption = QStringLiteral("取　消");
+    cancel.role = ButtonRole::Close;
+    cancel.isDefault = true;
+    cancel.talksToMeter = false;
+    cancel.handler = [] {};  // the front end has taken the values in; nothing is stored
+
+    Button save;
+    save.caption = QStringLiteral("保存退出");
+    save.role = ButtonRole::Close;
+    save.talksToMeter = false;
+    save.handler = [this] { saveAndExit(); };
+    return {communicate, cancel, save};
+}
+
+QString CAnHuiTeShuGongNeng::escapeButton() const {
+    return QStringLiteral("保存退出");
+}
+
+void CAnHuiTeShuGongNeng::opening() {
+    // The stored passwords are never shown: every opening puts the default into
+    // all four password fields, so only the stored address is read back.
+    if (g_comm)
+        m_address = g_comm->settings().readText(kSection, kAddressKey, {}).left(kAddressLength);
+    const QString password = anhui::DefaultMeterPassword().left(kPasswordLength);
+    m_password1 = password;
+    m_password2 = password;
+    m_oldPassword = password;
+    m_newPassword = password;
+    m_oldLevel = 0;
+    m_newLevel = 0;
+    showFields();
+}
+
+void CAnHuiTeShuGongNeng::saveAndExit() {
+    if (!g_comm) return;
+    platform::SettingsStore& settings = g_comm->settings();
+    settings.writeText(kSection, kAddressKey, m_address);
+    settings.writeText(kSection, kPassword1Key, m_password1);
+    settings.writeText(kSection, kPassword2Key, m_password2);
+}
+
+bool CAnHuiTeShuGongNeng::rateCode(std::uint8_t& code) const {
+    if (m_rate < 0 || m_rate >= static_cast<int>(std::size(kRateCodes))) return false;
+    code = kRateCodes[m_rate];
+    return true;
+}
+
+void CAnHuiTeShuGongNeng::communicate() {
+    if (!g_comm) return;
+    const CycleSettings settings = CycleSettings::read();
+    m_successCount = settings.successCount;
+    m_failureCount = settings.failureCount;
+    m_mlys = settings.mlys;
+
+    const QString address = PadAddressLeft(m_address, QLatin1Char('0'));
+    const Bytes header = BuildAddressHeader(address);
+    const Bytes broadcastHeader = BuildAddressHeader(kBroadcastAddress);
+    m_oldPassword = PadLeft(m_oldPassword, kPasswordLength);
+    m_newPassword = PadLeft(m_newPassword, kPasswordLength);
+
+    if (m_writeAddress && !StopRequested()) {
+        const Bytes data = PairBytes(address, {10, 8, 6, 4, 2, 0});
+        runCommand(BuildRequest(broadcastHeader, 0x0A, data, settings),
+                   QStringLiteral("写设备地址"));
+    }
+    if (m_broadcastClock && !StopRequested()) {
+        const Bytes data = anhui::BeijingClockBytes(g_comm->clock().nowUtc());
+        runCommand(BuildRequest(broadcastHeader, 0x08, data, settings), QStringLiteral("广播校时"));
+    }
+    if (m_changeRate && !StopRequested()) {
+        std::uint8_t code = 0;
+        if (rateCode(code))
+            runCommand(BuildRequest(header, 0x0C, {code}, settings),
+                       QStringLiteral("更改通信速率为"));
+        else
+            g_comm->host().message(QStringLiteral("请先选择通信速率"));
+    }
+    if (m_changePassword && !StopRequested()) {
+        Bytes data{static_cast<std::uint8_t>(m_oldLevel == 1 ? 1 : 0)};
+        const Bytes oldBytes = PasswordBytes(m_oldPassword);
+        data.insert(data.end(), oldBytes.begin(), oldBytes.end());
+        data.push_back(static_cast<std::uint8_t>(m_newLevel == 1 ? 1 : 0));
+        const Bytes newBytes = PasswordBytes(m_newPassword);
+        data.insert(data.end(), newBytes.begin(), newBytes.end());
+        runCommand(BuildRequest(header, 0x0F, data, settings), QStringLiteral("修改密码"));
+    }
+    showFields();
+}
+
+void CAnHuiTeShuGongNeng::runCommand(const Bytes& frame, const QString& statusText) {
+    RunCommandCycle(
+        frame, statusText, [this] { handleReply(); }, m_successCount, m_failureCount, m_mlys);
+}
+
+void CAnHuiTeShuGongNeng::handleReply() {
+    const Bytes frame = g_comm->CheckReply();
+    if (frame.size() >= 10) {
+        const std::uint8_t control = frame[8];
+        const std::uint8_t length = frame[9];
+        switch (control) {
+            case 0x81:
+            case 0x84:
+                ShowStatusText(WriteConfirmationText());
+                break;
+            case 0x89:
+                ShowStatusText(QStringLiteral("清零成功！"));
+                break;
+            case 0x8A:
+                ShowStatusText(QStringLiteral("设置通信地址成功！"));
+                break;
+            case 0x8F:
+                ShowStatusText(QStringLiteral("修改密码成功"));
+                // Level and three password bytes; only taken when the length byte
+                // says they are data, not the checksum and trailer of a short reply.
+                if (frame.size() >= 15 && length >= 4) {
+                    const int level = static_cast<std::uint8_t>(frame[10] - 0x33);
+                    const QString text = ReplyByteToHex(frame[13]) + ReplyByteToHex(frame[12]) +
+                                         ReplyByteToHex(frame[11]);
+                    if (level == 0) {
+                        m_password1 = text;
+                        m_oldPassword = m_newPassword;
+                    } else {
+                        m_password2 = text;
+                    }
+                }
+                break;
+            default:
+                ShowStandardOutcome(frame);  // error replies; other codes show nothing
+                break;
+        }
+    }
+    showFields();
+}
+
+}  // namespace quarvel
