@@ -128,7 +128,8 @@ bool CCommunication::SendFrame(const Bytes& frame) {
 
     LogTraffic(false, m_sentText);
     m_port.setRts(true);
-    m_port.purgeOutput();
+    // The output queue is not discarded: with a short byte delay the frame's last
+    // bytes are still on their way out, and discarding them would cut the request.
     m_host.traffic(false, frame);
     return true;
 }
