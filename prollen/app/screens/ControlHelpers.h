@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "common/screen/Screen.h"
+
+// Small builders for the control and button declarations of Prollen's screens.
+namespace prollen::ui {
+
+screen::Control radio(const QString& caption, const QStringList& choices, int* value,
+                      const QString& group = {}, int row = -1, int column = -1);
+screen::Control check(const QString& caption, bool* value, const QString& group = {}, int row = -1,
+                      int column = -1);
+screen::Control text(const QString& caption, QString* value, int maxLength,
+                     const QString& group = {}, int row = -1, int column = -1);
+
+// A button that closes the screen after its handler (no handler: just closes).
+screen::Button closeButton(const QString& caption, std::function<void()> handler = {},
+                           bool isDefault = false);
+// A button whose handler talks to the meter; it closes the screen itself when done.
+screen::Button meterButton(const QString& caption, std::function<void()> handler,
+                           bool isDefault = false);
+
+}  // namespace prollen::ui

@@ -1,0 +1,97 @@
+#include "OptionsSetup.h"
+
+#include "ControlHelpers.h"
+#include "common/platform/SettingsStore.h"
+#include "prollen/link/ProllenComm.h"
+
+namespace prollen {
+
+namespace {
+
+const QString kLineGroup = QStringLiteral("RS-485控制");
+const QStringList kLevels{QStringLiteral("高"), QStringLiteral("低")};
+
+}  // namespace
+
+COptionsSetup::COptionsSetup(CProllenComm& comm)
+    : m_delays{{{"两条命令之间延时", "CMLYS", "MLYS", "100", false, {}},
+                {"命令等待超时时间", "CMLDDSJ", "MLDDSJ", "3000", false, {}},
+                {"读数据查询时间间隔", "CZJYS", "ZJYS", "10", false, {}},
+                {"发送字节间延时", "CFSZJYS", "FSZJYS", "10", false, {}}}},
+      m_comm(comm) {}
+
+QString COptionsSetup::title() const {
+    return QStringLiteral("选项设置");
+}
+
+std::vector<screen::Control> COptionsSetup::controls() {
+    const QString sending = QStringLiteral("发送时");
+    std::vector<screen::Control> out{
+        ui::check(QStringLiteral("使用DTR控制"), &m_useDtr, kLineGroup, 0, 0),
+        ui::radio(sending, kLevels, &m_dtrLevel, kLineGroup, 0, 1),
+        ui::check(QStringLiteral("使用RTS控制"), &m_useRts, kLineGroup, 1, 0),
+        ui::radio(sending, kLevels, &m_rtsLevel, kLineGroup, 1, 1),
+    };
+    int row = 0;
+    for (Delay& d : m_delays) {
+        const QString caption = QString::fromUtf8(d.caption);
+        out.push_back(ui::check(caption, &d.enabled, {}, row, 0));
+        // The field carries its check box's caption so the command line can name it.
+        out.push_back(ui::text(caption, &d.text, 0, {}, row, 1));
+        ++row;
+    }
+    return out;
+}
+
+std::vector<screen::Button> COptionsSetup::buttons() {
+    screen::Button ok;
+    ok.caption = QStringLiteral("确定");
+    ok.talksToMeter = false;
+    ok.isDefault = true;
+    ok.handler = [this] { confirm(); };
+    return {ok, ui::closeButton(QStringLiteral("取消"))};
+}
+
+void COptionsSetup::opening() {
+    load();
+    showFields();
+}
+
+void COptionsSetup::load() {
+    m_useDtr = m_comm.readInt(QStringLiteral("CDTR"), 0) != 0;
+    m_dtrLevel = -1;
+    if (m_comm.readInt(QStringLiteral("CDTR"), 0) == 1) {
+        const int level = m_comm.readInt(QStringLiteral("RSETDTR"), 0);
+        m_dtrLevel = (level == 0 || level == 1) ? level : -1;
+    }
+    m_useRts = m_comm.readInt(QStringLiteral("CRTS"), 0) != 0;
+    m_rtsLevel = -1;
+    if (m_comm.readInt(QStringLiteral("CRTS"), 0) == 1) {
+        const int level = m_comm.readInt(QStringLiteral("RSETRTS"), 0);
+        m_rtsLevel = (level == 0 || level == 1) ? level : -1;
+    }
+    for (Delay& d : m_delays) {
+        d.enabled = m_comm.readInt(QString::fromLatin1(d.checkKey), 0) != 0;
+        d.text = d.enabled ? m_comm.readText(QString::fromLatin1(d.textKey),
+                                             QString::fromLatin1(d.defaultText))
+                           : QString();
+    }
+}
+
+void COptionsSetup::confirm() {
+    platform::SettingsStore& store = m_comm.settings();
+    auto line = [&](bool use, int level, const char* checkKey, const char* levelKey) {
+        store.writeInt(kSection, QString::fromLatin1(checkKey), use ? 1 : 0);
+        if (use && (level == 0 || level == 1))
+            store.writeInt(kSection, QString::fromLatin1(levelKey), level);
+    };
+    line(m_useDtr, m_dtrLevel, "CDTR", "RSETDTR");
+    line(m_useRts, m_rtsLevel, "CRTS", "RSETRTS");
+    for (const Delay& d : m_delays) {
+        store.writeInt(kSection, QString::fromLatin1(d.checkKey), d.enabled ? 1 : 0);
+        if (d.enabled) store.writeText(kSection, QString::fromLatin1(d.textKey), d.text);
+    }
+    load();
+}
+
+}  // namespace prollen

@@ -1,0 +1,56 @@
+#include "PasswordChange.h"
+
+#include "ControlHelpers.h"
+#include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
+#include "prollen/link/ProllenComm.h"
+
+namespace prollen {
+
+namespace {
+
+constexpr int kPasswordLength = 6;
+
+}  // namespace
+
+CPasswordChange::CPasswordChange(CProllenComm& comm) : m_comm(comm) {}
+
+QString CPasswordChange::title() const {
+    return QStringLiteral("更改密码");
+}
+
+std::vector<screen::Control> CPasswordChange::controls() {
+    return {
+        ui::text(QStringLiteral("上级密码"), &m_superior, kPasswordLength),
+        ui::text(QStringLiteral("新密码"), &m_newPassword, kPasswordLength),
+        ui::radio(QStringLiteral("密码权限"),
+                  {QStringLiteral("最高"), QStringLiteral("编程"), QStringLiteral("清需量")},
+                  &m_class),
+    };
+}
+
+std::vector<screen::Button> CPasswordChange::buttons() {
+    return {ui::meterButton(
+                QStringLiteral("OK"), [this] { confirm(); }, true),
+            ui::closeButton(QStringLiteral("Cancel"))};
+}
+
+void CPasswordChange::opening() {
+    m_superior.clear();
+    m_newPassword.clear();
+    m_class = 0;
+    showFields();
+}
+
+void CPasswordChange::confirm() {
+    platform::SettingsStore& store = m_comm.settings();
+    store.writeText(kSection, QStringLiteral("SURPERPASS"), m_superior);
+    store.writeText(kSection, QStringLiteral("NEWPASS"), m_newPassword);
+    store.writeInt(kSection, QStringLiteral("PASSCLASS"), m_class < 0 ? 0 : m_class);
+    const bool changed = m_comm.ChangePassword();
+    m_comm.host().message(changed ? QStringLiteral("密码更改成功") : QStringLiteral("密码更改失败"),
+                          QStringLiteral("系统提示"), platform::MessageIcon::Stop);
+    closeScreen();
+}
+
+}  // namespace prollen

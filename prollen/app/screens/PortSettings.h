@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/screen/Screen.h"
+
+namespace prollen {
+
+class CProllenComm;
+
+// "端口设置": port, data bits, stop bits, rate and parity of section "test";
+// on 确定 stores the chosen values and offers to reopen the port.
+class CPortSettings : public screen::Screen {
+public:
+    explicit CPortSettings(CProllenComm& comm);
+
+    QString title() const override;
+    std::vector<screen::Control> controls() override;
+    std::vector<screen::Button> buttons() override;
+    void opening() override;
+
+    void confirm();
+
+    // Index of the chosen entry in each group; -1 none.
+    int m_port = -1;
+    int m_dataBits = -1;
+    int m_stopBits = -1;
+    int m_baud = -1;
+    int m_parity = -1;
+
+private:
+    CProllenComm& m_comm;
+};
+
+}  // namespace prollen

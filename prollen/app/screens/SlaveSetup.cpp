@@ -1,0 +1,59 @@
+#include "SlaveSetup.h"
+
+#include "ControlHelpers.h"
+#include "common/platform/SettingsStore.h"
+#include "prollen/link/ProllenComm.h"
+
+namespace prollen {
+
+namespace {
+
+constexpr int kAddressLength = 12;
+constexpr int kPasswordLength = 6;
+
+}  // namespace
+
+CSlaveSetup::CSlaveSetup(CProllenComm& comm) : m_comm(comm) {}
+
+QString CSlaveSetup::title() const {
+    return QStringLiteral("从站设置");
+}
+
+std::vector<screen::Control> CSlaveSetup::controls() {
+    return {
+        ui::text(QStringLiteral("设备地址"), &m_address, kAddressLength),
+        ui::text(QStringLiteral("最高权限密码"), &m_password1, kPasswordLength),
+        ui::text(QStringLiteral("编程密码"), &m_password2, kPasswordLength),
+        ui::text(QStringLiteral("清需量密码"), &m_password3, kPasswordLength),
+    };
+}
+
+std::vector<screen::Button> CSlaveSetup::buttons() {
+    return {ui::closeButton(
+                QStringLiteral("确定"), [this] { confirm(); }, true),
+            ui::closeButton(QStringLiteral("取消"))};
+}
+
+void CSlaveSetup::opening() {
+    // Stored texts may be longer than the fields take; show what the fields hold.
+    m_address = m_comm.readText(QStringLiteral("DEVICE"), kBroadcastAddress).left(kAddressLength);
+    m_password1 = m_comm.readText(QStringLiteral("PASSWORD1"), QStringLiteral("507319"))
+                      .left(kPasswordLength);
+    m_password2 = m_comm.readText(QStringLiteral("PASSWORD2"), QStringLiteral("640285"))
+                      .left(kPasswordLength);
+    m_password3 = m_comm.readText(QStringLiteral("PASSWORD3"), QStringLiteral("718264"))
+                      .left(kPasswordLength);
+    showFields();
+}
+
+void CSlaveSetup::confirm() {
+    const QString address = m_address.rightJustified(kAddressLength, QLatin1Char('0'));
+    platform::SettingsStore& store = m_comm.settings();
+    store.writeText(kSection, QStringLiteral("DEVICE"), address);
+    store.writeText(kSection, QStringLiteral("DZY"), address);
+    store.writeText(kSection, QStringLiteral("PASSWORD1"), m_password1);
+    store.writeText(kSection, QStringLiteral("PASSWORD2"), m_password2);
+    store.writeText(kSection, QStringLiteral("PASSWORD3"), m_password3);
+}
+
+}  // namespace prollen
