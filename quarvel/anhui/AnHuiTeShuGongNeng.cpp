@@ -60,10 +60,11 @@ Control Text(const QString& caption, const QString& group, QString* value, int m
     return c;
 }
 
-Control Radio(const QString& caption, const QStringList& choices, int* value, int row,
-              int column = 0) {
+Control Radio(const QString& caption, const QString& group, const QStringList& choices, int* value,
+              int row, int column = 0) {
     Control c;
     c.caption = caption;
+    c.group = group;
     c.kind = ControlKind::Radio;
     c.number = value;
     c.choices = choices;
@@ -82,21 +83,22 @@ QString CAnHuiTeShuGongNeng::title() const {
 
 std::vector<Control> CAnHuiTeShuGongNeng::controls() {
     const QString passwords = QStringLiteral("电表密码");
-    Control oldLevel = Radio(QStringLiteral("原密码级别"), kLevels, &m_oldLevel, 5, 1);
+    const QString change = QStringLiteral("修改密码");
+    Control oldLevel = Radio(QStringLiteral("原密码级别"), change, kLevels, &m_oldLevel, 0, 1);
     oldLevel.visible = false;  // the old password is always the first level
     return {
         Check(QStringLiteral("写设备地址"), &m_writeAddress, 0),
         Text(QStringLiteral("设备地址"), {}, &m_address, kAddressLength, 0, 1),
         Check(QStringLiteral("广播校时"), &m_broadcastClock, 1),
         Check(QStringLiteral("更改通信速率为"), &m_changeRate, 2),
-        Radio(QStringLiteral("通信速率"), kRates, &m_rate, 2, 1),
+        Radio(QStringLiteral("通信速率"), {}, kRates, &m_rate, 2, 1),
+        Check(QStringLiteral("修改密码"), &m_changePassword, 3),
         Text(QStringLiteral("一级"), passwords, &m_password1, kPasswordLength, 0),
         Text(QStringLiteral("二级"), passwords, &m_password2, kPasswordLength, 1),
-        Check(QStringLiteral("修改密码"), &m_changePassword, 4),
-        Text(QStringLiteral("原密码"), {}, &m_oldPassword, kPasswordLength, 5),
+        Text(QStringLiteral("原密码"), change, &m_oldPassword, kPasswordLength, 0),
         oldLevel,
-        Text(QStringLiteral("新密码"), {}, &m_newPassword, kPasswordLength, 6),
-        Radio(QStringLiteral("新密码级别"), kLevels, &m_newLevel, 6, 1),
+        Text(QStringLiteral("新密码"), change, &m_newPassword, kPasswordLength, 1),
+        Radio(QStringLiteral("新密码级别"), change, kLevels, &m_newLevel, 1, 1),
     };
 }
 

@@ -81,12 +81,20 @@ public:
         int* value = find(caption, group, screen::ControlKind::Radio).number;
         return value ? *value : m_spareChoice;
     }
+    // As the command line names them: CAPTION when it is unique on the screen,
+    // otherwise GROUP and CAPTION.
     const screen::Control& control(const QString& caption, const QString& group = {}) {
+        const screen::Control* found = nullptr;
+        int matches = 0;
         for (const screen::Control& c : m_controls)
-            if (c.caption == caption && c.group == group) return c;
-        ADD_FAILURE() << "no control " << caption.toStdString();
-        static screen::Control none;
-        return none;
+            if (c.caption == caption && (group.isEmpty() || c.group == group)) {
+                found = &c;
+                ++matches;
+            }
+        if (matches == 1) return *found;
+        ADD_FAILURE() << matches << " controls " << group.toStdString() << "/"
+                      << caption.toStdString();
+        return m_spareControl;
     }
     void press(const QString& caption) {
         for (const screen::Button& b : m_screen.buttons())
@@ -112,6 +120,18 @@ private:
     QString m_spareText;
     bool m_spareTick = false;
     int m_spareChoice = -1;
+    screen::Control m_spareControl;
 };
+
+// Every control can be named on the command line: a caption, unique in its group.
+inline void ExpectAddressableControls(screen::Screen& screen) {
+    QStringList paths;
+    for (const screen::Control& c : screen.controls()) {
+        EXPECT_FALSE(c.caption.isEmpty()) << c.group.toStdString();
+        const QString path = c.group + QLatin1Char('/') + c.caption;
+        EXPECT_FALSE(paths.contains(path)) << path.toStdString();
+        paths.push_back(path);
+    }
+}
 
 }  // namespace anhui_test

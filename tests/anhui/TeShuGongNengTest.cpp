@@ -14,6 +14,11 @@ protected:
     ScreenDriver ui{screen};
 };
 
+TEST_F(TeShuGongNengTest, ControlsAreAddressable) {
+    ExpectAddressableControls(screen);
+    EXPECT_EQ(screen.title(), "特殊功能(此窗口快捷键为“ALT + A”)");
+}
+
 TEST_F(TeShuGongNengTest, OpeningShowsTheSavedAddressAndTheDefaultPasswordInAllFourFields) {
     setText("AnHuiAddress", QStringLiteral("1234"));
     setText("AnHui1password", QStringLiteral("111111"));

@@ -33,6 +33,11 @@ protected:
     ScreenDriver ui{screen};
 };
 
+TEST_F(ZhongHeXingXiTest, ControlsAreAddressable) {
+    ExpectAddressableControls(screen);
+    EXPECT_EQ(screen.title(), "综合信息(此窗口快捷键为“ALT+Z”)");
+}
+
 TEST_F(ZhongHeXingXiTest, OpeningAppliesTheDefaultsAndKeepsEverythingElse) {
     field("电压合格上限阀值值", kSettable) = QStringLiteral("9999");
     field("编程次数值") = QStringLiteral("0042");
