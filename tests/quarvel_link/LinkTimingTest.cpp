@@ -80,6 +80,11 @@ TEST_F(LinkTiming, BytesKeepComingPastTheBudgetAndTheReplyIsReadToItsEnd) {
     EXPECT_TRUE(host.status.isEmpty());
 }
 
+TEST_F(LinkTiming, ALineThatNeverFallsSilentStillEndsTheReply) {
+    reply(Bytes(5000, 0x55), 500, 10);
+    EXPECT_EQ(comm.ReceiveFrame().size(), 4096u);
+}
+
 TEST_F(LinkTiming, SendingPacesEveryByteWithTheByteDelayReadAtEachSend) {
     const Bytes frame{0xFE, 0xFE, 0x68, 0xAA, 0xAA, 0xAA, 0xAA,
                       0xAA, 0xAA, 0x68, 0x01, 0x00, 0x7E, 0x16};
