@@ -48,6 +48,7 @@ struct Button {
     ButtonRole role = ButtonRole::Action;
     bool isDefault = false;    // pressed by Enter
     bool talksToMeter = true;  // Action passes that only move values set this false
+    bool takesValues = true;   // false: pressed without taking (and checking) the fields
     std::function<void()> handler;
 
     QString currentCaption() const { return liveCaption ? *liveCaption : caption; }

@@ -70,11 +70,15 @@ ScreenDialog::~ScreenDialog() {
     if (m_screen.context() == m_context.get()) m_screen.setContext(nullptr);
 }
 
-int ScreenDialog::run() {
+void ScreenDialog::prepare() {
     m_closedBy.clear();
     m_screen.opening();
     showFieldsNow();
     refreshButtonCaptions();
+}
+
+int ScreenDialog::run() {
+    prepare();
     return exec();
 }
 
@@ -250,7 +254,7 @@ bool ScreenDialog::press(const QString& caption) {
 void ScreenDialog::pressIndex(int index) {
     if (passRunning() || index < 0 || index >= static_cast<int>(m_buttons.size())) return;
     const screen::Button& b = m_buttons[index].button;
-    if (!takeValuesNow()) return;
+    if (b.takesValues && !takeValuesNow()) return;
     m_closeRequested = false;
     if (b.role == ButtonRole::Close) {
         if (b.handler) b.handler();

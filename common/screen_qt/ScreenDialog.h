@@ -32,7 +32,9 @@ public:
     ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget* parent = nullptr);
     ~ScreenDialog() override;
 
-    // Calls the screen's opening(), shows the fields and runs the dialog modally.
+    // Calls the screen's opening() and shows the fields.
+    void prepare();
+    // prepare(), then runs the dialog modally.
     int run();
 
     // The screen's context: "show the fields", "take the values in" (also from

@@ -1,0 +1,46 @@
+// quarvel-cli: runs any Quarvel screen's buttons without a window and prints JSON.
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "cli/core/CliRunner.h"
+#include "common/platform/SettingsStore.h"
+#include "quarvel/link/Communication.h"
+#include "quarvel/shell/QuarvelLink.h"
+#include "quarvel/shell/QuarvelScreens.h"
+
+namespace {
+
+class QuarvelAttachment final : public cli::Attachment {
+public:
+    explicit QuarvelAttachment(cli::LinkSetup& setup)
+        : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
+                            : quarvel::QuarvelLink::Line::System,
+                 setup.settings, setup.host, setup.clock, false) {}
+
+private:
+    quarvel::QuarvelLink m_link;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    const cli::Program program{
+        .name = QStringLiteral("quarvel-cli"),
+        .settingsName = QStringLiteral("Quarvel"),
+        .section = quarvel::kSection,
+        .attach = [](cli::LinkSetup& setup, QString& error) -> std::unique_ptr<cli::Attachment> {
+            if (!setup.port.isEmpty() &&
+                !cli::overridePort(setup.settings, quarvel::kSection, QStringLiteral("COMPORT"),
+                                   setup.port, error))
+                return nullptr;
+            return std::make_unique<QuarvelAttachment>(setup);
+        },
+        .catalog = [] { return std::make_unique<quarvel::QuarvelScreens>(); },
+    };
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return cli::runCli(program, app.arguments().mid(1), out, err);
+}

@@ -1,0 +1,95 @@
+#include "Quarvel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+
+#include "MainFrm.h"
+#include "QuarvelDoc.h"
+#include "QuarvelLink.h"
+#include "QuarvelScreens.h"
+#include "QuarvelView.h"
+#include "TrafficLayout.h"
+#include "common/platform/Clock.h"
+#include "common/platform/SettingsStore.h"
+#include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/ScreenDialog.h"
+#include "quarvel/link/Communication.h"
+
+namespace quarvel {
+
+CQuarvelApp::CQuarvelApp(const AppOptions& options) : m_options(options) {}
+
+CQuarvelApp::~CQuarvelApp() {
+    m_frame.reset();
+    m_doc.reset();
+    m_link.reset();
+}
+
+QString CQuarvelApp::windowTitle(bool simulated) {
+    const QString title = QStringLiteral("Quarvel通信测试软件");
+    return simulated ? title + QStringLiteral("（模拟电表）") : title;
+}
+
+void CQuarvelApp::InitInstance(bool show) {
+    QApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quarvel"));
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+
+    if (m_options.settingsFile.isEmpty())
+        m_settings = std::make_unique<platform::QtSettingsStore>(QStringLiteral("Quarvel"));
+    else
+        m_settings = platform::QtSettingsStore::fromFile(m_options.settingsFile);
+    m_clock = std::make_unique<platform::SystemClock>();
+    m_host = std::make_unique<screenqt::GuiHost>();
+    m_link = std::make_unique<QuarvelLink>(
+        m_options.demo ? QuarvelLink::Line::SimulatedMeter : QuarvelLink::Line::System, *m_settings,
+        *m_host, *m_clock, true);
+    m_doc = std::make_unique<CQuarvelDoc>();
+    m_frame = std::make_unique<CMainFrame>(*m_doc, *m_host, *m_settings);
+
+    CMainFrame* frame = m_frame.get();
+    m_host->setStatusSink(
+        [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
+    m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
+        frame->view()->DrawTrafficLine(received, trafficDisplayText(received, bytes));
+    });
+
+    if (!m_options.documentPath.isEmpty()) frame->openFile(m_options.documentPath);
+    if (show) frame->showMaximized();
+    frame->setWindowTitle(windowTitle(m_link->simulated()));
+}
+
+bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    const QDir dir(folder);
+    CMainFrame& frame = *m_frame;
+    frame.showNormal();
+    frame.resize(1000, 640);
+    QApplication::processEvents();
+    if (!frame.grab().save(dir.filePath(QStringLiteral("main-window.png")))) {
+        if (error) *error = QStringLiteral("cannot write into %1").arg(folder);
+        return false;
+    }
+    int index = 0;
+    for (const screen::ScreenEntry& entry : frame.view()->screens().entries()) {
+        if (!entry.available()) continue;
+        screen::Screen* shown = entry.open();
+        screenqt::ScreenDialog dialog(*shown, *m_host, &frame);
+        dialog.prepare();
+        dialog.show();
+        QApplication::processEvents();
+        const QString name =
+            entry.caption == kSettingsCaption
+                ? QStringLiteral("settings.png")
+                : QStringLiteral("screen-%1.png").arg(++index, 2, 10, QLatin1Char('0'));
+        dialog.grab().save(dir.filePath(name));
+        dialog.hide();
+    }
+    return true;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,39 @@
+#include "QuarvelLink.h"
+
+#include "common/platform/MemoryLine.h"
+#include "common/platform/SerialPort.h"
+#include "common/platform/Sound.h"
+#include "quarvel/link/Communication.h"
+#include "sim/MeterSim.h"
+#include "sim/Suites.h"
+
+namespace quarvel {
+
+QuarvelLink::QuarvelLink(Line line, platform::SettingsStore& settings, platform::UserHost& host,
+                         platform::Clock& clock, bool withSound) {
+    platform::SerialPort* port = nullptr;
+    if (line == Line::SimulatedMeter) {
+        m_line = std::make_unique<platform::MemoryLine>(clock);
+        m_meter = std::make_unique<sim::MeterSim>(clock);
+        sim::installSuites(*m_meter);
+        m_line->attach(m_meter.get());
+        port = &m_line->hostPort();
+    } else {
+        m_port = platform::makeSystemSerialPort();
+        port = m_port.get();
+    }
+    if (withSound)
+        m_sound = platform::makeSystemSound(clock);
+    else
+        m_sound = std::make_unique<platform::SilentSound>(clock);
+    m_comm = std::make_unique<CCommunication>(*port, clock, settings, host, *m_sound);
+    m_binding = std::make_unique<CommBinding>(*m_comm);
+}
+
+QuarvelLink::~QuarvelLink() {
+    m_binding.reset();
+    m_comm.reset();
+    if (m_line) m_line->attach(nullptr);
+}
+
+}  // namespace quarvel

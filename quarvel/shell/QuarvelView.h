@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "common/screen/Screen.h"
+
+namespace screenqt {
+class StoppableHost;
+}
+
+namespace quarvel {
+
+class CQuarvelDoc;
+class QuarvelScreens;
+
+// The traffic display and the owner of the persistent screens. Live lines are
+// drawn at once into a canvas the widget keeps; a repaint replaces them with
+// the document's copy.
+class CQuarvelView : public QWidget {
+    Q_OBJECT
+public:
+    CQuarvelView(CQuarvelDoc& doc, screenqt::StoppableHost& host, QWidget* parent = nullptr);
+    ~CQuarvelView() override;
+
+    QuarvelScreens& screens() { return *m_screens; }
+
+    // Draws one traffic line at the live position, at once.
+    void DrawTrafficLine(bool received, const QString& text);
+    // Trims the document to the visible lines and draws them from the top.
+    void repaintFromDocument();
+    int livePosition() const { return m_livePosition; }
+    const QImage& canvas() const { return m_canvas; }
+
+    // A menu command that opens a screen: hands over the Anhui texts, shows the
+    // screen modally, and after it closed copies the link's log into the document.
+    void openScreen(const screen::ScreenEntry& entry);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ensureCanvas();
+
+    CQuarvelDoc& m_doc;
+    screenqt::StoppableHost& m_host;
+    std::unique_ptr<QuarvelScreens> m_screens;
+    QImage m_canvas;
+    int m_livePosition = 0;
+};
+
+}  // namespace quarvel
