@@ -18,10 +18,14 @@ void switchOnOnce(CProllenComm& comm, const char* checkKey, const char* textKey,
 
 }  // namespace
 
-bool RunStartup(CProllenComm& comm) {
+void WriteFirstStartKeys(CProllenComm& comm) {
     switchOnOnce(comm, "CMLDDSJ", "MLDDSJ", "3000");
     switchOnOnce(comm, "CZJYS", "ZJYS", "10");
     switchOnOnce(comm, "CFSZJYS", "FSZJYS", "1");
+}
+
+bool RunStartup(CProllenComm& comm) {
+    WriteFirstStartKeys(comm);
     comm.host().showStatus(kMakerName, 1);
     RunPortInitialisation(comm);
     return comm.port().isOpen();

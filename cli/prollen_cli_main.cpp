@@ -1,0 +1,77 @@
+// prollen-cli: runs any Prollen screen's buttons, or a menu command, without a
+// window and prints JSON.
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "cli/core/CliOptions.h"
+#include "cli/core/CliRunner.h"
+#include "common/platform/SettingsStore.h"
+#include "common/screen/Fields.h"
+#include "prollen/app/screens/ProllenCatalog.h"
+#include "prollen/app/screens/ProllenLink.h"
+#include "prollen/app/screens/Startup.h"
+#include "prollen/link/ProllenComm.h"
+
+namespace {
+
+class ProllenAttachment final : public cli::Attachment {
+public:
+    explicit ProllenAttachment(cli::LinkSetup& setup)
+        : m_link(setup.demo ? prollen::ProllenLink::Line::SimulatedMeter
+                            : prollen::ProllenLink::Line::System,
+                 setup.settings, setup.host, setup.clock) {
+        // The program's start: first-start keys, then the port (no message box here).
+        prollen::WriteFirstStartKeys(m_link.comm());
+        m_link.comm().OpenPort();
+    }
+    prollen::CProllenComm& comm() { return m_link.comm(); }
+
+private:
+    prollen::ProllenLink m_link;
+};
+
+// A menu command named alone runs: "prollen-cli 广播较时" presses its one button.
+QStringList withCommandPress(QStringList args) {
+    cli::Options options;
+    QString error;
+    if (!cli::parseOptions(args, options, error) || options.help || options.list) return args;
+    for (const cli::Action& action : options.actions)
+        if (action.kind == cli::Action::Kind::Press) return args;
+    for (const prollen::MenuItem& item : prollen::ProllenMenu()) {
+        if (item.kind != prollen::MenuItem::Kind::Command) continue;
+        const QString path = screen::stripAccessKey(item.menu) + QLatin1Char('/') + item.caption;
+        if (screen::captionMatches(item.caption, options.screen) ||
+            screen::captionMatches(path, options.screen))
+            return args << QStringLiteral("--press") << item.caption;
+    }
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(prollen::kProgram);
+    ProllenAttachment* attached = nullptr;
+    const cli::Program program{
+        .name = QStringLiteral("prollen-cli"),
+        .settingsName = prollen::kProgram,
+        .section = prollen::kSection,
+        .attach = [&attached](cli::LinkSetup& setup,
+                              QString& error) -> std::unique_ptr<cli::Attachment> {
+            if (!setup.port.isEmpty() &&
+                !cli::overridePort(setup.settings, prollen::kSection, QStringLiteral("COMPORT"),
+                                   setup.port, error))
+                return nullptr;
+            auto attachment = std::make_unique<ProllenAttachment>(setup);
+            attached = attachment.get();
+            return attachment;
+        },
+        .catalog = [&attached]() -> std::unique_ptr<screen::ScreenCatalog> {
+            return std::make_unique<prollen::ProllenCatalog>(attached->comm());
+        },
+    };
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return cli::runCli(program, withCommandPress(app.arguments().mid(1)), out, err);
+}

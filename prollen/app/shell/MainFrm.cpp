@@ -1,0 +1,156 @@
+#include "MainFrm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "AboutDlg.h"
+#include "ProllenView.h"
+#include "common/screen/Fields.h"
+#include "common/screen_qt/PassRunner.h"
+#include "common/screen_qt/ScreenDialog.h"
+#include "common/screen_qt/StoppableHost.h"
+#include "prollen/app/screens/ProllenCatalog.h"
+
+namespace prollen {
+
+namespace {
+
+constexpr int kMakerPaneWidth = 190;
+constexpr int kPortPaneWidth = 100;
+
+}  // namespace
+
+CMainFrame::CMainFrame(ProllenCatalog& catalog, screenqt::StoppableHost& host, QWidget* parent)
+    : QMainWindow(parent),
+      m_catalog(catalog),
+      m_host(host),
+      m_runner(new screenqt::PassRunner(host, this)) {
+    m_view = new CProllenView(this);
+    setCentralWidget(m_view);
+    createMenus();
+    createStatusBar();
+    setWindowTitle(windowTitleText());
+    connect(m_runner, &screenqt::PassRunner::finished, this,
+            [this] { menuBar()->setEnabled(true); });
+}
+
+CMainFrame::~CMainFrame() {
+    delete m_runner;  // waits for a running command first
+    m_runner = nullptr;
+}
+
+QString CMainFrame::windowTitleText() {
+    return QStringLiteral("岚溪多功能电表通讯规约测试软件");
+}
+
+void CMainFrame::createMenus() {
+    QMap<QString, QMenu*> menus;
+    const auto entries = m_catalog.entries();
+    for (const MenuItem& item : ProllenMenu()) {
+        QMenu* menu = menus.value(item.menu);
+        if (!menu) {
+            menu = menuBar()->addMenu(item.menu);
+            menus.insert(item.menu, menu);
+        }
+        if (item.kind == MenuItem::Kind::Exit || item.kind == MenuItem::Kind::About)
+            menu->addSeparator();
+        QAction* a = menu->addAction(item.caption);
+        a->setStatusTip(item.prompt);
+        m_commands << a;
+        const QString caption = item.caption;
+        switch (item.kind) {
+            case MenuItem::Kind::Screen:
+            case MenuItem::Kind::Command: {
+                bool available = false;
+                for (const auto& e : entries)
+                    if (e.caption == caption) available = e.available();
+                a->setEnabled(available);
+                if (item.kind == MenuItem::Kind::Screen)
+                    connect(a, &QAction::triggered, this, [this, caption] { openScreen(caption); });
+                else
+                    connect(a, &QAction::triggered, this, [this, caption] { runCommand(caption); });
+                break;
+            }
+            case MenuItem::Kind::Disabled:
+            case MenuItem::Kind::HelpTopics:  // no help content ships with the program
+                a->setEnabled(false);
+                break;
+            case MenuItem::Kind::Exit:
+                connect(a, &QAction::triggered, this, &QWidget::close);
+                break;
+            case MenuItem::Kind::About:
+                connect(a, &QAction::triggered, this, &CMainFrame::onAbout);
+                break;
+        }
+    }
+}
+
+void CMainFrame::createStatusBar() {
+    const QStringList texts{QString(),
+                            QString(),
+                            QString(),
+                            QStringLiteral("大写"),
+                            QStringLiteral("数字"),
+                            QStringLiteral("滚动")};
+    for (const QString& text : texts) {
+        auto* pane = new QLabel(text, this);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        const int index = static_cast<int>(m_panes.size());
+        if (index == 0) {
+            statusBar()->addWidget(pane, 1);
+        } else {
+            if (index == 1) pane->setFixedWidth(kMakerPaneWidth);
+            if (index == 2) pane->setFixedWidth(kPortPaneWidth);
+            // The lock indicators show their caption greyed: their state is not known here.
+            if (index >= 3) pane->setEnabled(false);
+            statusBar()->addPermanentWidget(pane);
+        }
+        m_panes << pane;
+    }
+}
+
+void CMainFrame::setStatusText(const QString& text, int pane) {
+    QLabel* label = statusPane(pane);
+    if (!label) return;
+    label->setText(text);
+    label->repaint();
+}
+
+QLabel* CMainFrame::statusPane(int pane) const {
+    return pane >= 0 && pane < m_panes.size() ? m_panes.at(pane) : nullptr;
+}
+
+QAction* CMainFrame::action(const QString& caption) const {
+    for (QAction* a : m_commands)
+        if (screen::captionMatches(a->text(), caption)) return a;
+    return nullptr;
+}
+
+void CMainFrame::openScreen(const QString& caption) {
+    if (commandRunning()) return;
+    std::unique_ptr<screen::Screen> shown = m_catalog.makeScreen(caption);
+    if (!shown) return;
+    screenqt::ScreenDialog dialog(*shown, m_host, this);
+    dialog.run();
+}
+
+void CMainFrame::runCommand(const QString& caption) {
+    const auto command = m_catalog.command(caption);
+    if (!command || commandRunning()) return;
+    menuBar()->setEnabled(false);
+    if (!m_runner->start(command)) menuBar()->setEnabled(true);
+}
+
+bool CMainFrame::commandRunning() const {
+    return m_runner && m_runner->running();
+}
+
+void CMainFrame::onAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+}  // namespace prollen

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QLabel;
+
+namespace screenqt {
+class PassRunner;
+class StoppableHost;
+}  // namespace screenqt
+
+namespace prollen {
+
+class CProllenView;
+class ProllenCatalog;
+
+// Prollen's main window: the menu with every command and its status-bar prompt,
+// six status panes, and the traffic view. Screens open as modal dialogs;
+// commands without a screen run while the window keeps painting.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(ProllenCatalog& catalog, screenqt::StoppableHost& host, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    static QString windowTitleText();
+
+    CProllenView* view() const { return m_view; }
+    void setStatusText(const QString& text, int pane = 0);
+    QLabel* statusPane(int pane) const;
+    // A menu command by its caption, with or without access key.
+    QAction* action(const QString& caption) const;
+
+    void openScreen(const QString& caption);
+    void runCommand(const QString& caption);
+    bool commandRunning() const;
+
+private:
+    void createMenus();
+    void createStatusBar();
+    void onAbout();
+
+    ProllenCatalog& m_catalog;
+    screenqt::StoppableHost& m_host;
+    screenqt::PassRunner* m_runner = nullptr;
+    CProllenView* m_view = nullptr;
+    QList<QLabel*> m_panes;
+    QList<QAction*> m_commands;
+};
+
+}  // namespace prollen

@@ -1,0 +1,112 @@
+#include "Prollen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+
+#include "AboutDlg.h"
+#include "MainFrm.h"
+#include "ProllenView.h"
+#include "common/platform/Clock.h"
+#include "common/platform/SettingsStore.h"
+#include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/ScreenDialog.h"
+#include "prollen/app/screens/ProllenCatalog.h"
+#include "prollen/app/screens/ProllenLink.h"
+#include "prollen/app/screens/Startup.h"
+#include "prollen/link/ProllenComm.h"
+
+namespace prollen {
+
+namespace {
+
+// File names of the screen pictures, by menu caption.
+const std::pair<const char*, const char*> kShotNames[] = {
+    {"从站设置", "slave-setup"},     {"端口设置", "port-settings"},   {"选项设置", "options"},
+    {"更改通讯速率", "rate-change"}, {"修改密码", "password-change"},
+};
+
+}  // namespace
+
+CProllenApp::CProllenApp(const AppOptions& options) : m_options(options) {}
+
+CProllenApp::~CProllenApp() {
+    m_frame.reset();
+    m_catalog.reset();
+    m_link.reset();
+}
+
+void CProllenApp::InitInstance(bool show, bool startUp) {
+    QApplication::setApplicationName(QStringLiteral("Prollen"));
+    QApplication::setApplicationDisplayName(QStringLiteral("prollen"));
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon));
+
+    if (m_options.settingsFile.isEmpty())
+        m_settings = std::make_unique<platform::QtSettingsStore>(kProgram);
+    else
+        m_settings = platform::QtSettingsStore::fromFile(m_options.settingsFile);
+    if (!m_settings) m_settings = std::make_unique<platform::MemorySettingsStore>();
+    m_clock = std::make_unique<platform::SystemClock>();
+    m_host = std::make_unique<screenqt::GuiHost>();
+    m_link = std::make_unique<ProllenLink>(
+        m_options.demo ? ProllenLink::Line::SimulatedMeter : ProllenLink::Line::System, *m_settings,
+        *m_host, *m_clock);
+    m_catalog = std::make_unique<ProllenCatalog>(m_link->comm());
+    m_frame = std::make_unique<CMainFrame>(*m_catalog, *m_host);
+
+    CMainFrame* frame = m_frame.get();
+    m_host->setStatusSink(
+        [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
+    m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
+        frame->view()->ShowTraffic(received, bytes);
+    });
+    if (show) frame->showMaximized();
+    if (startUp) {
+        RunStartup(m_link->comm());
+    } else {
+        WriteFirstStartKeys(m_link->comm());
+        m_host->showStatus(kMakerName, 1);
+        m_link->comm().ClosePort();
+        m_link->comm().OpenPort();
+    }
+}
+
+bool CProllenApp::saveScreenshots(const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    const QDir dir(folder);
+    CMainFrame& frame = *m_frame;
+    frame.showNormal();
+    frame.resize(1000, 640);
+    // A little traffic on the window: a read of the total energy and a clock broadcast.
+    Bytes out;
+    m_link->comm().ReadData(0x9010, 4, out);
+    m_link->comm().BroadcastTime();
+    QApplication::processEvents();
+    auto save = [&](QWidget& widget, const QString& name) {
+        const QString path = dir.filePath(QStringLiteral("prollen-%1.png").arg(name));
+        if (widget.grab().save(path)) return true;
+        if (error) *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    };
+    if (!save(frame, QStringLiteral("main-window"))) return false;
+    for (const auto& [caption, name] : kShotNames) {
+        std::unique_ptr<screen::Screen> shown = m_catalog->makeScreen(QString::fromUtf8(caption));
+        if (!shown) continue;
+        screenqt::ScreenDialog dialog(*shown, *m_host, &frame);
+        shown->opening();
+        dialog.show();
+        QApplication::processEvents();
+        const bool saved = save(dialog, QString::fromLatin1(name));
+        dialog.hide();
+        if (!saved) return false;
+    }
+    CAboutDlg about(&frame);
+    about.show();
+    QApplication::processEvents();
+    return save(about, QStringLiteral("about"));
+}
+
+}  // namespace prollen
