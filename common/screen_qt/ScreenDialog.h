@@ -60,7 +60,8 @@ signals:
     void passStarted();
     void passFinished();
 
-protected:
+public slots:
+    // Escape and the close box: stop a running pass, else press the escape button.
     void reject() override;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "CommDlg1.h"
 #include "common/platform/UserHost.h"
+#include "quarvel/anhui/AnHuiTeShuGongNeng.h"
+#include "quarvel/anhui/AnHuiZhongHeXingXi.h"
 #include "quarvel/link/Communication.h"
 
 // To add a built screen: include its header, give it a member in Persistent (or
@@ -30,7 +32,10 @@ QString handOverAddress(const QString& address) {
 }
 
 // The persistent screens, built with the catalog.
-struct QuarvelScreens::Persistent {};
+struct QuarvelScreens::Persistent {
+    CAnHuiTeShuGongNeng teShuGongNeng;
+    CAnHuiZhongHeXingXi zhongHeXingXi;
+};
 
 QuarvelScreens::QuarvelScreens() : m_screens(std::make_unique<Persistent>()) {}
 
@@ -70,10 +75,32 @@ std::vector<ScreenEntry> QuarvelScreens::entries() {
         notBuilt(kProtocolMenu, QStringLiteral("江苏显示扩展"),
                  QStringLiteral("广播命令，电表收到命令会显示所选择项目，显示时间为循显时间")));
 
-    list.push_back(notBuilt(kAnhuiMenu, kSpecialCaption,
-                            QStringLiteral("包括广播校时、写设备地址、更改通信速率")));
-    list.push_back(
-        notBuilt(kAnhuiMenu, kInfoCaption, QStringLiteral("包括日期、时间、状态字、显示数据等")));
+    list.push_back(ScreenEntry{
+        .menu = kAnhuiMenu,
+        .caption = kSpecialCaption,
+        .prompt = QStringLiteral("包括广播校时、写设备地址、更改通信速率"),
+        .open = [this] { return &m_screens->teShuGongNeng; },
+        .closed =
+            [this](Screen*) {
+                const CAnHuiTeShuGongNeng& closed = m_screens->teShuGongNeng;
+                m_sharedAddress = handOverAddress(closed.address());
+                m_sharedPassword1 = closed.password1();
+                m_sharedPassword2 = closed.password2();
+            },
+    });
+    list.push_back(ScreenEntry{
+        .menu = kAnhuiMenu,
+        .caption = kInfoCaption,
+        .prompt = QStringLiteral("包括日期、时间、状态字、显示数据等"),
+        .open =
+            [this] {
+                CAnHuiZhongHeXingXi& screen = m_screens->zhongHeXingXi;
+                screen.setSharedAddress(m_sharedAddress);
+                screen.setSharedPassword1(m_sharedPassword1);
+                screen.setSharedPassword2(m_sharedPassword2);
+                return &screen;
+            },
+    });
     list.push_back(notBuilt(kAnhuiMenu, QStringLiteral("时段费率(&S)"),
                             QStringLiteral("包括年时区表、日时段表、费率数等")));
     list.push_back(notBuilt(kAnhuiMenu, QStringLiteral("日时段费率表切换电量记录(R)"),

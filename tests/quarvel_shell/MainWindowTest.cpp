@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "common/platform/SettingsStore.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "quarvel/link/Communication.h"
@@ -145,6 +147,37 @@ TEST_F(MainWindowTest, SavedTrafficOpensAgainAndForeignRowsAreSkipped) {
     ASSERT_TRUE(frame().openFile(file.fileName()));
     EXPECT_EQ(app.document().lines(),
               (QStringList{QStringLiteral("0 68 01"), QStringLiteral("1 68 ")}));
+}
+
+TEST_F(MainWindowTest, ScreenPassDrawsTrafficAsItRunsAndStopEndsIt) {
+    for (const char* key : {"MLYS", "RECEIVEDELAY", "ZJYS"})
+        app.settings().writeInt(quarvel::kSection, QString::fromLatin1(key), 0);
+    quarvel::CQuarvelView* view = frame().view();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return view->height() > 100; }));
+    int drawnWhileRunning = 0;
+    bool stopped = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->press(QStringLiteral("全选"));
+        dialog->press(QStringLiteral("读数据"));
+        const int start = view->livePosition();
+        // Lines appear in the main window while the pass still runs.
+        testing_support::waitUntil([&] {
+            return quarvel::g_comm->TrafficLog().size() >= 4 && view->livePosition() != start;
+        });
+        if (dialog->passRunning()) drawnWhileRunning = quarvel::g_comm->TrafficLog().size();
+        dialog->stopButton()->click();
+        stopped = testing_support::waitUntil([&] { return !dialog->passRunning(); });
+        dialog->reject();
+    });
+    frame().action(quarvel::kInfoCaption)->trigger();
+    EXPECT_GE(drawnWhileRunning, 4);
+    EXPECT_TRUE(stopped);
+    // Stopped long before the forty ticked items were all read; the log is in the document.
+    const QStringList log = quarvel::g_comm->TrafficLog();
+    EXPECT_LT(log.size(), 60);
+    EXPECT_EQ(app.document().lines(), log);
 }
 
 TEST(HandOver, AddressIsPaddedWithAInFront) {

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/platform/Clock.h"
+#include "sim/MeterSim.h"
+#include "sim/PtyMeterServer.h"
+
+namespace {
+
+// quarvel-cli against the simulated meter on a pseudo-terminal, in real time.
+class QuarvelCliEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        ASSERT_TRUE(server.start(&slave, &error)) << error.toStdString();
+    }
+
+    int run(const QStringList& args) {
+        QProcess cli;
+        QStringList all{QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini")),
+                        QStringLiteral("--port"), slave};
+        // Short waits keep the run quick; the meter answers within 20 ms.
+        for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1", "MMDDSJ=1500"})
+            all << QStringLiteral("--setting") << QString::fromLatin1(setting);
+        all << args;
+        cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
+        if (!cli.waitForFinished(60000)) return -1;
+        out = QString::fromUtf8(cli.readAllStandardOutput());
+        err = QString::fromUtf8(cli.readAllStandardError());
+        return cli.exitCode();
+    }
+
+    QTemporaryDir dir;
+    platform::SystemClock clock;
+    sim::MeterSim meter{clock};
+    sim::PtyMeterServer server{meter, clock};
+    QString slave;
+    QString out, err;
+};
+
+TEST_F(QuarvelCliEndToEnd, ReadsTheMeterClockThroughTheSerialLink) {
+    meter.setMeterTime(QDate(2026, 4, 1), QTime(1, 30, 5));
+    ASSERT_EQ(
+        run({QStringLiteral("综合信息(&Z)"), QStringLiteral("--tick"), QStringLiteral("当前日期"),
+             QStringLiteral("--press"), QStringLiteral("读数据")}),
+        0)
+        << err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(out.toUtf8()).object();
+    const QJsonArray traffic = doc[QStringLiteral("traffic")].toArray();
+    ASSERT_EQ(traffic.size(), 2) << out.toStdString();
+    EXPECT_EQ(traffic[0][QStringLiteral("dir")].toString(), QStringLiteral("sent"));
+    EXPECT_EQ(traffic[0][QStringLiteral("bytes")].toString(),
+              QStringLiteral("FE FE FE FE 68 AA AA AA AA AA AA 68 01 02 43 F3 05 16"));
+    EXPECT_EQ(traffic[1][QStringLiteral("dir")].toString(), QStringLiteral("received"));
+    EXPECT_TRUE(traffic[1][QStringLiteral("bytes")].toString().contains(
+        QStringLiteral("68 01 00 00 00 00 00 68 81 06 43 F3")));
+    EXPECT_GE(traffic[1][QStringLiteral("t_ms")].toInt(),
+              traffic[0][QStringLiteral("t_ms")].toInt());
+    EXPECT_EQ(doc[QStringLiteral("status")].toArray().first().toString(),
+              QStringLiteral("正在抄读当前日期"));
+    EXPECT_TRUE(doc[QStringLiteral("controls")]
+                    .toObject()[QStringLiteral("此框内为可设项目/当前日期值")]
+                    .toString()
+                    .startsWith(QStringLiteral("260401")));
+    ASSERT_EQ(meter.requests().size(), 1u);
+}
+
+TEST_F(QuarvelCliEndToEnd, UnknownCaptionIsAnErrorAndSendsNothing) {
+    EXPECT_EQ(run({QStringLiteral("综合信息"), QStringLiteral("--press"), QStringLiteral("读数据"),
+                   QStringLiteral("--tick"), QStringLiteral("不存在")}),
+              2);
+    EXPECT_TRUE(err.contains(QStringLiteral("不存在"))) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(meter.requests().empty());
+}
+
+}  // namespace
