@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "common/platform/Clock.h"
+#include "common/platform/MemoryLine.h"
+#include "common/platform/SettingsStore.h"
+#include "common/screen_qt/ScreenDialog.h"
+#include "prollen/app/screens/ProllenCatalog.h"
+#include "prollen/app/shell/MainFrm.h"
+#include "prollen/app/shell/ProllenView.h"
+#include "prollen/link/ProllenComm.h"
+#include "sim/MeterSim.h"
+#include "sim/prollen_meter.h"
+#include "tests/support/GuiTestMain.h"
+#include "tests/support/ScriptedGuiHost.h"
+
+namespace {
+
+using testing_support::waitUntil;
+
+// The main window on the simulated meter over an in-memory line.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        sim::SetUpProllenMeter(meter);
+        meter.setReplyTiming(5, 0);
+        line.attach(&meter);
+        settings.writeInt(QStringLiteral("test"), QStringLiteral("CZJYS"), 1);
+        settings.writeText(QStringLiteral("test"), QStringLiteral("ZJYS"), QStringLiteral("0"));
+        host.setTrafficSink([this](bool received, const platform::Bytes& bytes) {
+            frame.view()->ShowTraffic(received, bytes);
+        });
+        comm.OpenPort();
+    }
+
+    platform::SystemClock clock;
+    platform::MemoryLine line{clock};
+    sim::MeterSim meter{clock};
+    platform::MemorySettingsStore settings;
+    testing_support::ScriptedGuiHost host;
+    prollen::CProllenComm comm{line.hostPort(), clock, settings, host};
+    prollen::ProllenCatalog catalog{comm};
+    prollen::CMainFrame frame{catalog, host};
+};
+
+TEST_F(MainWindowTest, TitleStatusPanesAndMenu) {
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("岚溪多功能电表通讯规约测试软件"));
+    ASSERT_NE(frame.statusPane(5), nullptr);
+    EXPECT_EQ(frame.statusPane(6), nullptr);
+    EXPECT_EQ(frame.statusPane(1)->width(), 190);
+    EXPECT_EQ(frame.statusPane(2)->width(), 100);
+    EXPECT_EQ(frame.statusPane(3)->text(), QStringLiteral("大写"));
+    EXPECT_EQ(frame.statusPane(5)->text(), QStringLiteral("滚动"));
+
+    QStringList titles;
+    for (QAction* a : frame.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("通讯功能"), QStringLiteral("基本命令"),
+                                   QStringLiteral("表操作"), QStringLiteral("特殊命令"),
+                                   QStringLiteral("帮助(&H)")}));
+    for (const auto& item : prollen::ProllenMenu()) {
+        QAction* a = frame.action(item.caption);
+        ASSERT_NE(a, nullptr) << item.caption.toStdString();
+        EXPECT_EQ(a->statusTip(), item.prompt);
+    }
+    EXPECT_FALSE(frame.action(QStringLiteral("负荷记录数据（配变表）"))->isEnabled());
+    for (const char* caption :
+         {"端口初始化", "从站设置", "端口设置", "选项设置", "广播较时", "写设备地址",
+          "更改通讯速率", "修改密码", "最大需量清零", "电表清0", "退出", "关于 prollen(&A)..."}) {
+        QAction* a = frame.action(QString::fromUtf8(caption));
+        ASSERT_NE(a, nullptr) << caption;
+        EXPECT_TRUE(a->isEnabled()) << caption;
+    }
+    EXPECT_EQ(frame.action(QStringLiteral("广播较时"))->statusTip(),
+              QStringLiteral("强制主站.从站时间同步"));
+}
+
+TEST_F(MainWindowTest, CommandRunsWhileTheWindowPaintsAndDrawsItsTraffic) {
+    frame.resize(900, 600);
+    frame.show();
+    frame.action(QStringLiteral("写设备地址"))->trigger();
+    EXPECT_FALSE(frame.menuBar()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !frame.commandRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return frame.menuBar()->isEnabled(); }));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("写设备地址成功")});
+    EXPECT_TRUE(host.boxesOnUiThread);
+
+    // The sent line is red, the reply blue, one empty line apart; a repaint keeps them.
+    const QImage& canvas = frame.view()->canvas();
+    const auto m = frame.view()->metrics();
+    auto lineHas = [&](int top, QRgb colour) {
+        for (int y = top; y < top + m.lineStep; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (canvas.pixel(x, y) == colour) return true;
+        return false;
+    };
+    const int first = 1 + m.lineStep;
+    const int second = first + 2 * m.lineStep;
+    EXPECT_TRUE(lineHas(first, qRgb(200, 0, 0)));
+    EXPECT_TRUE(lineHas(second, qRgb(0, 0, 200)));
+    EXPECT_FALSE(lineHas(first + m.lineStep, qRgb(200, 0, 0)));
+    const QImage before = frame.view()->grab().toImage();
+    frame.view()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.view()->grab().toImage(), before);
+}
+
+TEST_F(MainWindowTest, SlaveSetupFromTheMenuStoresThePaddedAddress) {
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("从站设置"));
+        auto* address = qobject_cast<QLineEdit*>(dialog->editor(0));
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->text(), QStringLiteral("999999999999"));
+        EXPECT_EQ(address->maxLength(), 12);
+        address->setText(QStringLiteral("4321"));
+        EXPECT_TRUE(dialog->press(QStringLiteral("确定")));
+    });
+    frame.action(QStringLiteral("从站设置"))->trigger();
+    EXPECT_EQ(settings.readText(QStringLiteral("test"), QStringLiteral("DEVICE"), {}),
+              QStringLiteral("000000004321"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return testing_support::runGuiTests(argc, argv);
+}
