@@ -26,6 +26,8 @@ using screen::ControlKind;
 namespace {
 // Sections (group boxes) are stacked; from this many on they go two to a row.
 constexpr int kTwoColumnsFrom = 4;
+// Width, in digits, beyond which a field grows no wider for its length limit.
+constexpr int kWidestField = 24;
 const QString kStopCaption = QStringLiteral("停止");
 
 void setRadioChoice(QButtonGroup* group, int index) {
@@ -133,7 +135,11 @@ void ScreenDialog::build() {
         if (cell) {
             const int row = c.row >= 0 ? c.row : section.nextRow;
             const int column = c.column >= 0 ? c.column : 0;
-            section.grid->addWidget(cell, row, column, Qt::AlignLeft | Qt::AlignVCenter);
+            // Fields fill their column so they line up; boxes and labels keep their size.
+            const bool field = c.kind == ControlKind::Text || c.kind == ControlKind::Integer ||
+                               c.kind == ControlKind::List;
+            section.grid->addWidget(cell, row, column,
+                                    field ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignVCenter);
             section.nextRow = std::max(section.nextRow, row + 1);
             if (!c.visible) cell->hide();
         }
@@ -196,6 +202,10 @@ QWidget* ScreenDialog::makeCell(Field& field) {
                 if (c.kind == ControlKind::Text && c.maxLength > 0)
                     field.edit->setMaxLength(c.maxLength);
                 field.edit->setReadOnly(c.readOnly);
+                // Wide enough for what the field takes (long or unlimited fields: ten digits).
+                const int digits = c.maxLength > 0 ? std::min(c.maxLength, kWidestField) : 10;
+                field.edit->setMinimumWidth(
+                    field.edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (digits + 2));
                 editor = field.edit;
             }
             if (label) label->setBuddy(editor);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStyle>
+#include <QTextStream>
 
 #include "MainFrm.h"
 #include "QuarvelDoc.h"
@@ -14,9 +15,12 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
+#include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 
 namespace quarvel {
+
+using screen::stripAccessKey;
 
 CQuarvelApp::CQuarvelApp(const AppOptions& options) : m_options(options) {}
 
@@ -60,6 +64,19 @@ void CQuarvelApp::InitInstance(bool show) {
     frame->setWindowTitle(windowTitle(m_link->simulated()));
 }
 
+void CQuarvelApp::showSampleTraffic() {
+    // Two reads from the simulated meter, as a screen would send them.
+    const Bytes header = BuildAddressHeader(QStringLiteral("AAAAAAAAAAAA"));
+    for (const Bytes& item : {Bytes{0x10, 0xC0}, Bytes{0x10, 0x90}}) {
+        if (!g_comm->SendFrame(BuildRequest(header, 0x01, item, CycleSettings{}))) break;
+        g_comm->CheckReply();
+        QApplication::processEvents();
+    }
+    m_doc->setLines(g_comm->TrafficLog());
+    m_frame->view()->repaintFromDocument();
+    QApplication::processEvents();
+}
+
 bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
     if (!QDir().mkpath(folder)) {
         if (error) *error = QStringLiteral("cannot create %1").arg(folder);
@@ -70,6 +87,7 @@ bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
     frame.showNormal();
     frame.resize(1000, 640);
     QApplication::processEvents();
+    if (m_link->simulated()) showSampleTraffic();
     if (!frame.grab().save(dir.filePath(QStringLiteral("main-window.png")))) {
         if (error) *error = QStringLiteral("cannot write into %1").arg(folder);
         return false;
@@ -87,6 +105,7 @@ bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
                 ? QStringLiteral("settings.png")
                 : QStringLiteral("screen-%1.png").arg(++index, 2, 10, QLatin1Char('0'));
         dialog.grab().save(dir.filePath(name));
+        QTextStream(stdout) << name << ' ' << stripAccessKey(entry.caption) << '\n';
         dialog.hide();
     }
     return true;

@@ -45,6 +45,8 @@ public:
     bool saveScreenshots(const QString& folder, QString* error);
 
 private:
+    void showSampleTraffic();
+
     AppOptions m_options;
     std::unique_ptr<platform::SettingsStore> m_settings;
     std::unique_ptr<platform::Clock> m_clock;
