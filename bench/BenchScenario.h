@@ -32,5 +32,6 @@ double WallSeconds();
 
 // Each family of scenarios adds itself here.
 void AddQuarvelScenarios(std::vector<Scenario>& scenarios);
+void AddProllenScenarios(std::vector<Scenario>& scenarios);
 
 }  // namespace bench

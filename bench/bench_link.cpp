@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
 
     std::vector<bench::Scenario> scenarios;
     bench::AddQuarvelScenarios(scenarios);
+    bench::AddProllenScenarios(scenarios);
 
     std::vector<bench::ScenarioResult> results;
     for (const auto& scenario : scenarios) {
