@@ -89,17 +89,18 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         if (++counts[g] % 2 == 0) ++rows[g];
     }
 
+    // One column per bit: the box for a clear bit above the box for a set bit.
     const QString run = QStringLiteral("电表运行状态");
     check(QStringLiteral("自动抄表"), run, &m_autoReading, 0, 0);
-    check(QStringLiteral("手动抄表"), run, &m_manualReading, 0, 1);
-    check(QStringLiteral("滑差需量"), run, &m_slidingDemand, 1, 0);
+    check(QStringLiteral("手动抄表"), run, &m_manualReading, 1, 0);
+    check(QStringLiteral("滑差需量"), run, &m_slidingDemand, 0, 1);
     check(QStringLiteral("区间需量"), run, &m_blockDemand, 1, 1);
-    check(QStringLiteral("电池正常"), run, &m_batteryOk, 2, 0);
-    check(QStringLiteral("电池欠压"), run, &m_batteryLow, 2, 1);
-    check(QStringLiteral("正向有功"), run, &m_forwardActive, 3, 0);
-    check(QStringLiteral("反向有功"), run, &m_reverseActive, 3, 1);
-    check(QStringLiteral("正向无功"), run, &m_forwardReactive, 4, 0);
-    check(QStringLiteral("反向无功"), run, &m_reverseReactive, 4, 1);
+    check(QStringLiteral("电池正常"), run, &m_batteryOk, 0, 2);
+    check(QStringLiteral("电池欠压"), run, &m_batteryLow, 1, 2);
+    check(QStringLiteral("正向有功"), run, &m_forwardActive, 0, 3);
+    check(QStringLiteral("反向有功"), run, &m_reverseActive, 1, 3);
+    check(QStringLiteral("正向无功"), run, &m_forwardReactive, 0, 4);
+    check(QStringLiteral("反向无功"), run, &m_reverseReactive, 1, 4);
 
     const QString phases[3] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int p = 0; p < 3; ++p) {

@@ -206,6 +206,28 @@ TEST_F(ZhongHeXingXiTest, RowIsFilledOnlyWhenAllItsBytesArrived) {
     EXPECT_EQ(field("检定日期", kSettable), "260115");
 }
 
+TEST_F(ZhongHeXingXiTest, ShortOrForeignReadRepliesChangeNoField) {
+    const Bytes replies[] = {
+        {0x22},                          // not even a whole data identifier
+        {0x22, 0xC0},                    // rest-day word without its byte
+        {0x13, 0xD4, 0x01, 0x02, 0x03},  // another item than the one asked for, too short
+        {0x99, 0x99, 0x00, 0x00, 0x00},  // an identifier the screen does not know
+    };
+    settableItem("周休日状态字") = true;
+    ui.tick(QStringLiteral("3"), kDays) = false;
+    field("最近五次编程日期值") = QStringLiteral("kept");
+    for (const Bytes& data : replies) {
+        meter.setCommandHandler(0x01, [data](sim::MeterSim&, const sim::Request&) {
+            return std::optional<sim::Reply>(sim::Reply{0x81, data});
+        });
+        ui.press(QStringLiteral("读数据"));
+        EXPECT_EQ(host.lastStatus(), "读数据正确返回------校验和正确");
+        EXPECT_FALSE(ui.tick(QStringLiteral("3"), kDays));
+        EXPECT_TRUE(ui.tick(QStringLiteral("4"), kDays));
+        EXPECT_EQ(field("最近五次编程日期值"), "kept");
+    }
+}
+
 TEST_F(ZhongHeXingXiTest, StatusWordsSetTheirBoxes) {
     item("电表运行状态字") = true;
     item("电网运行状态字") = true;
