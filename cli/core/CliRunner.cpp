@@ -104,6 +104,7 @@ QJsonObject controlsJson(screen::Screen& s) {
             }
             default:
                 value = screen::controlValueText(c);
+                if (c.secret && !value.toString().isEmpty()) value = QStringLiteral("******");
         }
         out.insert(path, value);
     }

@@ -35,6 +35,9 @@ struct Control {
     int column = -1;        // -1 = first column
     QString unit;           // Text, Integer: text shown after the field ("ms", "次后结束")
     int perRow = 0;         // Radio: entries per row of the group; 0 = all in one row
+    bool secret = false;    // Text: typed and shown masked; never printed in clear
+    // false: the caption names the control (command line, tests) but is not shown.
+    bool captionShown = true;
 };
 
 enum class ButtonRole {

@@ -189,7 +189,8 @@ QWidget* ScreenDialog::makeCell(Field& field) {
             auto* cell = new QWidget(this);
             auto* row = new QHBoxLayout(cell);
             row->setContentsMargins(0, 0, 0, 0);
-            QLabel* label = c.caption.isEmpty() ? nullptr : new QLabel(c.caption, cell);
+            QLabel* label =
+                c.caption.isEmpty() || !c.captionShown ? nullptr : new QLabel(c.caption, cell);
             if (label) row->addWidget(label);
             QWidget* editor = nullptr;
             if (c.kind == ControlKind::List) {
@@ -202,6 +203,7 @@ QWidget* ScreenDialog::makeCell(Field& field) {
                 if (c.kind == ControlKind::Text && c.maxLength > 0)
                     field.edit->setMaxLength(c.maxLength);
                 field.edit->setReadOnly(c.readOnly);
+                if (c.secret) field.edit->setEchoMode(QLineEdit::Password);
                 // Wide enough for what the field takes (long or unlimited fields: ten digits).
                 const int digits = c.maxLength > 0 ? std::min(c.maxLength, kWidestField) : 10;
                 field.edit->setMinimumWidth(

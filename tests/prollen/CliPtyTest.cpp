@@ -47,6 +47,9 @@ TEST_F(CliPtyTest, SlaveSetupThenBasicCommandsByMenuCaption) {
              QStringLiteral("--press"), QStringLiteral("确定")});
     EXPECT_EQ(out[QStringLiteral("controls")].toObject()[QStringLiteral("设备地址")].toString(),
               QStringLiteral("1234"));
+    // Passwords never appear in clear.
+    EXPECT_EQ(out[QStringLiteral("controls")].toObject()[QStringLiteral("编程密码")].toString(),
+              QStringLiteral("******"));
 
     out = run({QStringLiteral("写设备地址")});
     EXPECT_EQ(out[QStringLiteral("messages")].toArray(),

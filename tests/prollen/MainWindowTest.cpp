@@ -119,6 +119,10 @@ TEST_F(MainWindowTest, SlaveSetupFromTheMenuStoresThePaddedAddress) {
         ASSERT_NE(address, nullptr);
         EXPECT_EQ(address->text(), QStringLiteral("999999999999"));
         EXPECT_EQ(address->maxLength(), 12);
+        // The stored passwords are shown masked.
+        auto* password = qobject_cast<QLineEdit*>(dialog->editor(2));
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         address->setText(QStringLiteral("4321"));
         EXPECT_TRUE(dialog->press(QStringLiteral("确定")));
     });

@@ -41,6 +41,12 @@ Control text(const QString& caption, QString* value, int maxLength, const QStrin
     return c;
 }
 
+Control secret(const QString& caption, QString* value, int maxLength) {
+    Control c = text(caption, value, maxLength);
+    c.secret = true;
+    return c;
+}
+
 screen::Button closeButton(const QString& caption, std::function<void()> handler, bool isDefault) {
     screen::Button b;
     b.caption = caption;

@@ -15,6 +15,8 @@ screen::Control check(const QString& caption, bool* value, const QString& group 
                       int column = -1);
 screen::Control text(const QString& caption, QString* value, int maxLength,
                      const QString& group = {}, int row = -1, int column = -1);
+// A password field: typed and shown masked, never printed in clear.
+screen::Control secret(const QString& caption, QString* value, int maxLength);
 
 // A button that closes the screen after its handler (no handler: just closes).
 screen::Button closeButton(const QString& caption, std::function<void()> handler = {},

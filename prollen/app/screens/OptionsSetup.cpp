@@ -36,8 +36,10 @@ std::vector<screen::Control> COptionsSetup::controls() {
     for (Delay& d : m_delays) {
         const QString caption = QString::fromUtf8(d.caption);
         out.push_back(ui::check(caption, &d.enabled, {}, row, 0));
-        // The field carries its check box's caption so the command line can name it.
-        out.push_back(ui::text(caption, &d.text, 0, {}, row, 1));
+        // The field carries its check box's caption, unshown, so the command line can name it.
+        screen::Control field = ui::text(caption, &d.text, 0, {}, row, 1);
+        field.captionShown = false;
+        out.push_back(field);
         ++row;
     }
     return out;

@@ -21,8 +21,8 @@ QString CPasswordChange::title() const {
 
 std::vector<screen::Control> CPasswordChange::controls() {
     return {
-        ui::text(QStringLiteral("上级密码"), &m_superior, kPasswordLength),
-        ui::text(QStringLiteral("新密码"), &m_newPassword, kPasswordLength),
+        ui::secret(QStringLiteral("上级密码"), &m_superior, kPasswordLength),
+        ui::secret(QStringLiteral("新密码"), &m_newPassword, kPasswordLength),
         ui::radio(QStringLiteral("密码权限"),
                   {QStringLiteral("最高"), QStringLiteral("编程"), QStringLiteral("清需量")},
                   &m_class),

@@ -22,9 +22,9 @@ QString CSlaveSetup::title() const {
 std::vector<screen::Control> CSlaveSetup::controls() {
     return {
         ui::text(QStringLiteral("设备地址"), &m_address, kAddressLength),
-        ui::text(QStringLiteral("最高权限密码"), &m_password1, kPasswordLength),
-        ui::text(QStringLiteral("编程密码"), &m_password2, kPasswordLength),
-        ui::text(QStringLiteral("清需量密码"), &m_password3, kPasswordLength),
+        ui::secret(QStringLiteral("最高权限密码"), &m_password1, kPasswordLength),
+        ui::secret(QStringLiteral("编程密码"), &m_password2, kPasswordLength),
+        ui::secret(QStringLiteral("清需量密码"), &m_password3, kPasswordLength),
     };
 }
 
