@@ -25,12 +25,18 @@ protected:
         entries = screens.entries();
         for (const screen::ScreenEntry& e : entries)
             if (e.caption == caption) return e;
-        throw std::runtime_error("no entry");
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+        return entries.front();
     }
-    static screen::Control control(screen::Screen& s, const QString& caption) {
+    static QString* textOf(screen::Screen& s, const QString& caption) {
         for (const screen::Control& c : s.controls())
-            if (c.caption == caption) return c;
-        throw std::runtime_error("no control");
+            if (c.caption == caption) return c.text;
+        return nullptr;
+    }
+    static bool* tickOf(screen::Screen& s, const QString& caption) {
+        for (const screen::Control& c : s.controls())
+            if (c.caption == caption) return c.checked;
+        return nullptr;
     }
 
     platform::VirtualClock clock;
@@ -52,14 +58,18 @@ TEST_F(HandOverTest, ClosingSpecialFunctionsHandsTheAddressToTheOtherScreens) {
     const screen::ScreenEntry& special = entry(quarvel::kSpecialCaption);
     screen::Screen* shown = special.open();
     shown->opening();
-    *control(*shown, QStringLiteral("设备地址")).text = QStringLiteral("1234");
+    QString* address = textOf(*shown, QStringLiteral("设备地址"));
+    ASSERT_NE(address, nullptr);
+    *address = QStringLiteral("1234");
     special.closed(shown);
     EXPECT_EQ(screens.sharedAddress(), QStringLiteral("AAAAAAAA1234"));
 
     const screen::ScreenEntry& info = entry(quarvel::kInfoCaption);
     screen::Screen* infoScreen = info.open();
     infoScreen->opening();
-    *control(*infoScreen, QStringLiteral("当前日期")).checked = true;
+    bool* date = tickOf(*infoScreen, QStringLiteral("当前日期"));
+    ASSERT_NE(date, nullptr);
+    *date = true;
     for (const screen::Button& b : infoScreen->buttons())
         if (b.caption == QStringLiteral("读数据")) b.handler();
     ASSERT_FALSE(meter.requests().empty());
