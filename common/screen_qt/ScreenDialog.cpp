@@ -307,8 +307,11 @@ void ScreenDialog::onPassFinished() {
 }
 
 void ScreenDialog::setEditable(bool editable) {
-    for (Field& f : m_fields)
-        if (f.cell) f.cell->setEnabled(editable);
+    for (Field& f : m_fields) {
+        // A read-only tick box is its own cell: it stays disabled.
+        const bool fixed = f.control.readOnly && f.control.kind == ControlKind::Check;
+        if (f.cell) f.cell->setEnabled(editable && !fixed);
+    }
     for (ButtonSlot& slot : m_buttons) slot.widget->setEnabled(editable);
 }
 
