@@ -56,6 +56,10 @@ public:
                     .kind = ControlKind::Text,
                     .text = &result,
                     .readOnly = true},
+            Control{.caption = QStringLiteral("已读"),
+                    .kind = ControlKind::Check,
+                    .checked = &item,
+                    .readOnly = true},
         };
     }
     std::vector<screen::Button> buttons() override {
@@ -223,6 +227,7 @@ TEST_F(ScreenDialogTest, PassRunsWhileDialogPaintsAndStopEndsIt) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.stopButton()->isHidden());
     EXPECT_TRUE(dialog.editor(0)->isEnabled());
+    EXPECT_FALSE(dialog.editor(6)->isEnabled());  // read-only stays so
     EXPECT_EQ(edit(dialog, 5)->text(), QStringLiteral("after"));
     EXPECT_FALSE(host.stopRequested());
 }
