@@ -26,6 +26,17 @@ TEST_F(SimFixture, WriteAddressSendsDeviceToBroadcastAndChecksTheReply) {
     EXPECT_EQ(host.status, QStringList{QStringLiteral("正在写设备地址")});
     EXPECT_GE(clock.tickMs() - start, 100);
 
+    // The reply to the broadcast is still compared with DEVICE: a meter that keeps
+    // its old address fails the check.
+    ASSERT_TRUE(meter.setAddress(QStringLiteral("000000000001")));
+    meter.setCommandHandler(0x0A, [](sim::MeterSim&, const sim::Request&) {
+        return std::optional<sim::Reply>(sim::Reply{0x8A, {}});
+    });
+    host.clear();
+    EXPECT_FALSE(comm.WriteAddress());
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("地址域不正确"));
+    meter.setCommandHandler(0x0A, {});
+
     // A meter that keeps quiet on the broadcast write.
     meter.setAnswerBroadcastWriteAddress(false);
     host.clear();
