@@ -136,6 +136,8 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
                 }
                 if (c.text) *c.text = action.text;
             }
+            // As after typing into the field on the screen.
+            if (c.edited) c.edited();
             return true;
         }
         case Action::Kind::Tick:

@@ -38,6 +38,9 @@ struct Control {
     bool secret = false;    // Text: typed and shown masked; never printed in clear
     // false: the caption names the control (command line, tests) but is not shown.
     bool captionShown = true;
+    // Text, Integer: called after the user changed the control's text, once the
+    // new value is in the bound member. Values it changes are shown at once.
+    std::function<void()> edited;
 };
 
 enum class ButtonRole {

@@ -132,6 +132,10 @@ void ScreenDialog::build() {
         Section& section = sections[found->second];
         QWidget* cell = makeCell(field);
         field.cell = cell;
+        if (field.edit && !c.readOnly) {
+            const int index = static_cast<int>(i);
+            connect(field.edit, &QLineEdit::textEdited, this, [this, index] { onEdited(index); });
+        }
         if (cell) {
             const int row = c.row >= 0 ? c.row : section.nextRow;
             const int column = c.column >= 0 ? c.column : 0;
@@ -359,30 +363,64 @@ bool ScreenDialog::takeValues() {
 }
 
 void ScreenDialog::showFieldsNow() {
-    for (Field& f : m_fields) {
-        const screen::Control& c = f.control;
-        switch (c.kind) {
-            case ControlKind::Text:
-                if (f.edit && c.text) f.edit->setText(*c.text);
-                break;
-            case ControlKind::Integer:
-                if (f.edit && c.number) f.edit->setText(QString::number(*c.number));
-                break;
-            case ControlKind::Check:
-                if (f.box && c.checked) f.box->setChecked(*c.checked);
-                break;
-            case ControlKind::Radio:
-                if (f.group && c.number) setRadioChoice(f.group, *c.number);
-                break;
-            case ControlKind::List:
-                if (f.combo && c.number)
-                    f.combo->setCurrentIndex(
-                        *c.number >= 0 && *c.number < f.combo->count() ? *c.number : -1);
-                break;
-            case ControlKind::Label:
-                break;
-        }
+    for (Field& f : m_fields) showField(f);
+}
+
+void ScreenDialog::showField(Field& f) {
+    const screen::Control& c = f.control;
+    switch (c.kind) {
+        case ControlKind::Text:
+            if (f.edit && c.text) f.edit->setText(*c.text);
+            break;
+        case ControlKind::Integer:
+            if (f.edit && c.number) f.edit->setText(QString::number(*c.number));
+            break;
+        case ControlKind::Check:
+            if (f.box && c.checked) f.box->setChecked(*c.checked);
+            break;
+        case ControlKind::Radio:
+            if (f.group && c.number) setRadioChoice(f.group, *c.number);
+            break;
+        case ControlKind::List:
+            if (f.combo && c.number)
+                f.combo->setCurrentIndex(*c.number >= 0 && *c.number < f.combo->count() ? *c.number
+                                                                                        : -1);
+            break;
+        case ControlKind::Label:
+            break;
     }
+}
+
+void ScreenDialog::onEdited(int index) {
+    Field& edited = m_fields[static_cast<std::size_t>(index)];
+    const screen::Control& c = edited.control;
+    if (c.kind == ControlKind::Text && c.text) {
+        QString text = edited.edit->text();
+        if (c.maxLength > 0) text.truncate(c.maxLength);
+        *c.text = text;
+    } else if (c.kind == ControlKind::Integer && c.number) {
+        // A number still being typed (empty, out of range) is left for the next press to refuse.
+        int value = 0;
+        if (screen::parseIntegerField(edited.edit->text(), c.minimum, c.maximum, value))
+            *c.number = value;
+    }
+    if (!c.edited) return;
+    // Only what the hook changed is shown again: other fields may hold typing
+    // that has not been taken in yet.
+    std::vector<BoundValue> before;
+    before.reserve(m_fields.size());
+    for (const Field& f : m_fields) before.push_back(boundValue(f.control));
+    c.edited();
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (boundValue(m_fields[i].control) != before[i]) showField(m_fields[i]);
+}
+
+ScreenDialog::BoundValue ScreenDialog::boundValue(const screen::Control& c) {
+    BoundValue value;
+    if (c.text) value.text = *c.text;
+    if (c.number) value.number = *c.number;
+    if (c.checked) value.checked = *c.checked;
+    return value;
 }
 
 bool ScreenDialog::takeValuesNow() {

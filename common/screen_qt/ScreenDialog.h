@@ -75,6 +75,13 @@ private:
         std::vector<QRadioButton*> radios;
         QComboBox* combo = nullptr;
     };
+    // What a control's bound member holds, to see what an edit hook changed.
+    struct BoundValue {
+        QString text;
+        int number = 0;
+        bool checked = false;
+        bool operator==(const BoundValue&) const = default;
+    };
     struct ButtonSlot {
         screen::Button button;
         QPushButton* widget = nullptr;
@@ -89,6 +96,10 @@ private:
     void setEditable(bool editable);
     void refreshButtonCaptions();
     void showFieldsNow();
+    void showField(Field& field);
+    // The user changed the text of field `index`: its value, its hook, what the hook changed.
+    void onEdited(int index);
+    static BoundValue boundValue(const screen::Control& control);
     bool takeValuesNow();
     void finishClose();
     bool onUiThread() const;

@@ -68,6 +68,7 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         c.maxLength = kFieldDefs[id].maxLength;
         c.row = row;
         c.column = column;
+        if (id == kModeWord1 || id == kModeWord2) c.edited = [this, id] { modeWordEdited(id); };
         controls.push_back(c);
     };
 
@@ -159,7 +160,6 @@ void CAnHuiZhongHeXingXi::opening() {
 }
 
 void CAnHuiZhongHeXingXi::readData() {
-    applyModeWordShortcut();
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
@@ -210,7 +210,6 @@ Bytes CAnHuiZhongHeXingXi::itemValueBytes(int index) const {
 }
 
 void CAnHuiZhongHeXingXi::writeData() {
-    applyModeWordShortcut();
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
@@ -235,7 +234,6 @@ void CAnHuiZhongHeXingXi::writeData() {
 }
 
 void CAnHuiZhongHeXingXi::selectAll() {
-    applyModeWordShortcut();
     std::vector<bool*> boxes;
     for (int i = 0; i < kItemCount; ++i) {
         if (i == kCtItem || i == kPtItem || i == kEnergyClear || i == kOtherClear ||
@@ -251,14 +249,12 @@ void CAnHuiZhongHeXingXi::selectAll() {
 }
 
 void CAnHuiZhongHeXingXi::selectSettable() {
-    applyModeWordShortcut();
     for (int i = 0; i < kItemCount; ++i)
         if (kItems[i].settable) m_items[static_cast<std::size_t>(i)] = true;
     showFields();
 }
 
 void CAnHuiZhongHeXingXi::broadcastClock() {
-    applyModeWordShortcut();
     if (!g_comm) return;
     if (!ConfirmBroadcastClock()) return;
     const CycleSettings settings = CycleSettings::read();
@@ -267,28 +263,17 @@ void CAnHuiZhongHeXingXi::broadcastClock() {
         BuildRequest(BuildAddressHeader(QStringLiteral("999999999999")), 0x08, data, settings));
 }
 
-void CAnHuiZhongHeXingXi::modeWordEdited() {
+void CAnHuiZhongHeXingXi::modeWordEdited(int field) {
     takeValues();
-    if (applyModeWordShortcut()) showFields();
-}
-
-bool CAnHuiZhongHeXingXi::applyModeWordShortcut() {
-    if (!g_comm) return false;
+    if (!g_comm) return;
     platform::SettingsStore& store = g_comm->settings();
     const QString trigger =
         store.readText(kSection, QStringLiteral("ModeWordShortcut"), QStringLiteral("KVL"));
     // An empty trigger would match every text: it switches the shortcut off.
-    if (trigger.isEmpty()) return false;
-    const QString value = store.readText(kSection, QStringLiteral("ModeWordShortcutValue"),
-                                         QStringLiteral("5C27E0B94A13"));
-    bool changed = false;
-    for (const int id : {kModeWord1, kModeWord2}) {
-        if (m_fields[id].contains(trigger)) {
-            m_fields[id] = value;
-            changed = true;
-        }
-    }
-    return changed;
+    if (trigger.isEmpty() || !m_fields[static_cast<std::size_t>(field)].contains(trigger)) return;
+    m_fields[static_cast<std::size_t>(field)] = store.readText(
+        kSection, QStringLiteral("ModeWordShortcutValue"), QStringLiteral("5C27E0B94A13"));
+    showFields();
 }
 
 void CAnHuiZhongHeXingXi::handleReply() {

@@ -35,12 +35,11 @@ public:
     void selectAll();
     void selectSettable();
     void broadcastClock();
-    // After a mode word was edited: takes the values in, and a mode word holding
-    // the shortcut trigger ("KVL") gets the shortcut value. Every button applies it too.
-    void modeWordEdited();
 
 private:
-    bool applyModeWordShortcut();
+    // After mode word `field` was edited: takes the values in; if that field now
+    // holds the shortcut trigger ("KVL") it gets the shortcut value.
+    void modeWordEdited(int field);
     void handleReply();
     void decode(std::uint16_t di, const platform::Bytes& data);
     platform::Bytes itemValueBytes(int item) const;

@@ -253,16 +253,21 @@ TEST_F(ZhongHeXingXiTest, StatusWordsSetTheirBoxes) {
     for (const char* phase : {"A", "B", "C"}) EXPECT_FALSE(ui.tick(U(phase), over)) << phase;
 }
 
-TEST_F(ZhongHeXingXiTest, ModeWordShortcutReplacesTheFieldAndIsWrittenWithLeadingZeros) {
-    field("模式字1值", kSettable) = QStringLiteral("abKVLcd");
-    screen.modeWordEdited();
+TEST_F(ZhongHeXingXiTest, ModeWordShortcutReplacesTheEditedFieldAndIsWrittenWithLeadingZeros) {
+    // The front ends call a control's edit hook after the user changed its text.
+    const auto edit = [this](const char* caption, const QString& text) {
+        field(caption, kSettable) = text;
+        const screen::Control& c = ui.control(U(caption), kSettable);
+        ASSERT_TRUE(c.edited) << caption;
+        c.edited();
+    };
+    edit("模式字1值", QStringLiteral("abKVLcd"));
     EXPECT_EQ(field("模式字1值", kSettable), "5C27E0B94A13");
+    edit("模式字2值", QStringLiteral("KV"));
+    EXPECT_EQ(field("模式字2值", kSettable), "KV");
 
-    // A front end without the edit hook: the press applies it before the write.
-    field("模式字1值", kSettable) = QStringLiteral("KVL");
     settableItem("模式字1") = true;
     ui.press(QStringLiteral("写数据"));
-    EXPECT_EQ(field("模式字1值", kSettable), "5C27E0B94A13");
     EXPECT_EQ(takeWritten(), (Bytes{0xFE, 0xFE, 0xFE, 0xFE, 0x68, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
                                     0xAA, 0x68, 0x04, 0x0D, 0x56, 0xF3, 0x34, 0x46, 0x5C, 0x7B,
                                     0x46, 0x7D, 0xEC, 0x13, 0x5A, 0x8F, 0x33, 0x55, 0x16}));
@@ -270,13 +275,27 @@ TEST_F(ZhongHeXingXiTest, ModeWordShortcutReplacesTheFieldAndIsWrittenWithLeadin
     // The trigger and the value are settings; an empty trigger switches it off.
     setText("ModeWordShortcut", QStringLiteral("XY"));
     setText("ModeWordShortcutValue", QStringLiteral("01"));
-    field("模式字2值", kSettable) = QStringLiteral("KVLXY");
-    screen.modeWordEdited();
+    edit("模式字2值", QStringLiteral("KVLXY"));
     EXPECT_EQ(field("模式字2值", kSettable), "01");
     setText("ModeWordShortcut", QString());
-    field("模式字2值", kSettable) = QStringLiteral("XY");
-    screen.modeWordEdited();
+    edit("模式字2值", QStringLiteral("XY"));
     EXPECT_EQ(field("模式字2值", kSettable), "XY");
+}
+
+TEST_F(ZhongHeXingXiTest, ModeWordReadFromTheMeterIsWrittenBackAsReadWhateverTheTrigger) {
+    // Only typing replaces a mode word: a read value that happens to hold the
+    // trigger is written back unchanged.
+    setText("ModeWordShortcut", QStringLiteral("5c"));
+    field("模式字1值", kSettable) = QStringLiteral("5C27E0B94A13");
+    settableItem("模式字1") = true;
+    ui.press(QStringLiteral("写数据"));
+    const Bytes firstWrite = takeWritten();
+    ui.press(QStringLiteral("读数据"));
+    ASSERT_EQ(field("模式字1值", kSettable), "005c27e0b94a13");
+    takeWritten();
+    ui.press(QStringLiteral("写数据"));
+    EXPECT_EQ(field("模式字1值", kSettable), "005c27e0b94a13");
+    EXPECT_EQ(takeWritten(), firstWrite);
 }
 
 TEST_F(ZhongHeXingXiTest, SharedPasswordIsPaddedAndAWrongOneIsReported) {

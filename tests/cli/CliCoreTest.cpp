@@ -175,7 +175,8 @@ public:
             Control{.caption = QStringLiteral("地址"),
                     .kind = ControlKind::Text,
                     .text = &address,
-                    .maxLength = 4},
+                    .maxLength = 4,
+                    .edited = [this] { address = address.toUpper(); }},
             Control{.caption = QStringLiteral("次数"),
                     .kind = ControlKind::Integer,
                     .number = &count,
@@ -277,6 +278,12 @@ TEST_F(CliRunTest, PrintsTheDocumentAfterActionsInOrder) {
     EXPECT_EQ(traffic[0]["bytes"].toString(), QStringLiteral("68 03"));
     EXPECT_TRUE(traffic[1]["t_ms"].isDouble());
     EXPECT_GE(traffic[1]["t_ms"].toInt(), traffic[0]["t_ms"].toInt());
+}
+
+TEST_F(CliRunTest, SetCallsTheEditHookBeforeTheNextAction) {
+    ASSERT_EQ(run({"回显", "--set", "地址=ab", "--press", "读数据"}), 0) << err.toStdString();
+    EXPECT_EQ(json()["status"].toArray(), QJsonArray{"正在抄读AB"});
+    EXPECT_EQ(json()["controls"].toObject()["地址"].toString(), QStringLiteral("AB"));
 }
 
 TEST_F(CliRunTest, YesAnswersConfirmationsAndCloseRunsTheClosingStep) {

@@ -60,6 +60,18 @@ public:
                     .kind = ControlKind::Check,
                     .checked = &item,
                     .readOnly = true},
+            // Typing the shortcut "KV" makes the value "5C27" and ticks 日期时间.
+            Control{.caption = QStringLiteral("模式字"),
+                    .kind = ControlKind::Text,
+                    .text = &modeWord,
+                    .maxLength = 6,
+                    .edited =
+                        [this] {
+                            ++edits;
+                            if (!modeWord.contains(QStringLiteral("KV"))) return;
+                            modeWord = QStringLiteral("5C27");
+                            item = true;
+                        }},
         };
     }
     std::vector<screen::Button> buttons() override {
@@ -87,6 +99,8 @@ public:
     int rate = -1;
     int tariff = 1;
     QString result;
+    QString modeWord;
+    int edits = 0;
     QString toggleCaption = QStringLiteral("全选");
     bool saved = false;
     int rounds = 0;
@@ -184,6 +198,29 @@ TEST_F(ScreenDialogTest, TextFieldKeepsItsLengthLimit) {
     EXPECT_EQ(address->text(), QStringLiteral("1234567890AB"));
     dialog.press(QStringLiteral("全选"));
     EXPECT_EQ(sample.address, QStringLiteral("1234567890AB"));
+}
+
+TEST_F(ScreenDialogTest, EditHookSeesEachChangeAndWhatItChangesIsShownAtOnce) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    edit(dialog, 0)->setText(QStringLiteral("99"));  // typed, not taken in yet
+    QLineEdit* mode = edit(dialog, 7);
+    QTest::keyClicks(mode, QStringLiteral("1K"));
+    EXPECT_EQ(sample.edits, 2);
+    EXPECT_EQ(sample.modeWord, QStringLiteral("1K"));
+    EXPECT_EQ(mode->text(), QStringLiteral("1K"));
+    QTest::keyClicks(mode, QStringLiteral("V"));
+    EXPECT_EQ(mode->text(), QStringLiteral("5C27"));
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.editor(2))->isChecked());
+    // A field the hook left alone keeps what the user typed there.
+    EXPECT_EQ(edit(dialog, 0)->text(), QStringLiteral("99"));
+    EXPECT_EQ(sample.address, QStringLiteral("1234"));
+
+    // Only the user's typing calls the hook, not the screen's own refreshes.
+    sample.modeWord = QStringLiteral("KV");
+    dialog.showFields();
+    EXPECT_EQ(sample.edits, 3);
+    EXPECT_EQ(mode->text(), QStringLiteral("KV"));
 }
 
 TEST_F(ScreenDialogTest, EnterPressesDefaultAndEscapePressesEscapeButton) {
