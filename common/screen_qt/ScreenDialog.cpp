@@ -111,9 +111,10 @@ void ScreenDialog::build() {
         Field field;
         field.control = controls[i];
         const screen::Control& c = field.control;
-        // A radio group outside any group box gets a box of its own, titled with its caption.
-        const bool ownBox =
-            c.kind == ControlKind::Radio && c.group.isEmpty() && !c.caption.isEmpty();
+        // A radio group outside any group box gets a box of its own, titled with its
+        // caption, unless that caption is not shown.
+        const bool ownBox = c.kind == ControlKind::Radio && c.group.isEmpty() &&
+                            !c.caption.isEmpty() && c.captionShown;
         const QString key = ownBox ? QStringLiteral("\x01%1").arg(i) : c.group;
         auto found = sectionOfGroup.find(key);
         if (found == sectionOfGroup.end()) {
@@ -223,8 +224,9 @@ QWidget* ScreenDialog::makeCell(Field& field) {
             auto* cell = new QWidget(this);
             auto* row = new QHBoxLayout(cell);
             row->setContentsMargins(0, 0, 0, 0);
-            const bool ownBox = c.group.isEmpty();
-            if (!ownBox && !c.caption.isEmpty()) row->addWidget(new QLabel(c.caption, cell));
+            const bool ownBox = c.group.isEmpty() && c.captionShown;
+            if (!ownBox && !c.caption.isEmpty() && c.captionShown)
+                row->addWidget(new QLabel(c.caption, cell));
             auto* grid = new QGridLayout;
             row->addLayout(grid);
             field.group = new QButtonGroup(cell);

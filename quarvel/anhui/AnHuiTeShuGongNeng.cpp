@@ -86,19 +86,27 @@ std::vector<Control> CAnHuiTeShuGongNeng::controls() {
     const QString change = QStringLiteral("修改密码");
     Control oldLevel = Radio(QStringLiteral("原密码级别"), change, kLevels, &m_oldLevel, 0, 1);
     oldLevel.visible = false;  // the old password is always the first level
+    // The address field, the rates and the new level sit beside what they belong
+    // to; their captions name them for the command line only.
+    Control address = Text(QStringLiteral("设备地址"), {}, &m_address, kAddressLength, 0, 1);
+    address.captionShown = false;
+    Control rate = Radio(QStringLiteral("通信速率"), {}, kRates, &m_rate, 2, 1);
+    rate.captionShown = false;
+    Control newLevel = Radio(QStringLiteral("新密码级别"), change, kLevels, &m_newLevel, 1, 1);
+    newLevel.captionShown = false;
     return {
         Check(QStringLiteral("写设备地址"), &m_writeAddress, 0),
-        Text(QStringLiteral("设备地址"), {}, &m_address, kAddressLength, 0, 1),
+        address,
         Check(QStringLiteral("广播校时"), &m_broadcastClock, 1),
         Check(QStringLiteral("更改通信速率为"), &m_changeRate, 2),
-        Radio(QStringLiteral("通信速率"), {}, kRates, &m_rate, 2, 1),
+        rate,
         Check(QStringLiteral("修改密码"), &m_changePassword, 3),
         Text(QStringLiteral("一级"), passwords, &m_password1, kPasswordLength, 0),
         Text(QStringLiteral("二级"), passwords, &m_password2, kPasswordLength, 1),
         Text(QStringLiteral("原密码"), change, &m_oldPassword, kPasswordLength, 0),
         oldLevel,
         Text(QStringLiteral("新密码"), change, &m_newPassword, kPasswordLength, 1),
-        Radio(QStringLiteral("新密码级别"), change, kLevels, &m_newLevel, 1, 1),
+        newLevel,
     };
 }
 

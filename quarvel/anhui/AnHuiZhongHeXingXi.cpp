@@ -70,6 +70,7 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         c.column = column;
         if (id == kModeWord1 || id == kModeWord2) c.edited = [this, id] { modeWordEdited(id); };
         controls.push_back(c);
+        return &controls.back();
     };
 
     // Items in two columns per group, each box followed by its fields. Fields that
@@ -85,8 +86,14 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         check(Utf8(item.caption), group, &m_items[static_cast<std::size_t>(i)], row, column);
         int next = column + 1;
         const bool sharedField = item.di == 0xC010 || item.di == 0xC011;
-        for (const ReadPart& part : item.read)
-            if (part.field != kNoField && !sharedField) field(part.field, group, row, next++);
+        // A field named after the box beside it ("编程次数值") shows no caption of its
+        // own; the command line still names it by that caption.
+        const QString ownCaption = Utf8(item.caption) + QStringLiteral("值");
+        for (const ReadPart& part : item.read) {
+            if (part.field == kNoField || sharedField) continue;
+            Control* c = field(part.field, group, row, next++);
+            c->captionShown = c->caption != ownCaption;
+        }
         if (++counts[g] % 2 == 0) ++rows[g];
     }
 

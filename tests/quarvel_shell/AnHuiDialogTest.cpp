@@ -1,6 +1,8 @@
 // The two Anhui screens in their dialogs: typing, captions and masked fields.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include "common/platform/SettingsStore.h"
 #include "common/platform/Sound.h"
 #include "common/screen_qt/ScreenDialog.h"
+#include "quarvel/anhui/AnHuiTeShuGongNeng.h"
 #include "quarvel/anhui/AnHuiZhongHeXingXi.h"
 #include "quarvel/link/Communication.h"
 #include "tests/support/ScriptedGuiHost.h"
@@ -26,6 +29,16 @@ protected:
                 return qobject_cast<QLineEdit*>(dialog.editor(static_cast<int>(i)));
         ADD_FAILURE() << "no field " << caption.toStdString();
         return nullptr;
+    }
+
+    // Every caption the dialog shows beside or above its controls.
+    static QStringList shownCaptions(const QDialog& dialog) {
+        QStringList shown;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisibleTo(&dialog)) shown << label->text();
+        for (const QGroupBox* box : dialog.findChildren<QGroupBox*>())
+            if (box->isVisibleTo(&dialog)) shown << box->title();
+        return shown;
     }
 
     platform::VirtualClock clock;
@@ -54,6 +67,28 @@ TEST_F(AnHuiDialogTest, TypingTheModeWordShortcutShowsTheValueAtOnce) {
     EXPECT_EQ(mode1->text(), QStringLiteral("5C27E0B94A13"));
     EXPECT_EQ(mode2->text(), QStringLiteral("12"));
     EXPECT_EQ(date->text(), QStringLiteral("20260331"));
+}
+
+TEST_F(AnHuiDialogTest, ValueFieldsBesideTheirBoxRepeatNoCaption) {
+    quarvel::CAnHuiZhongHeXingXi info;
+    screenqt::ScreenDialog infoDialog(info, host);
+    // Only the date and time beside the date-time block and the check date beside
+    // the checker code keep a caption: no box of their own stands before them.
+    const QStringList expected{QStringLiteral("当前日期值"), QStringLiteral("当前时间值"),
+                               QStringLiteral("检定日期")};
+    const QStringList shown = shownCaptions(infoDialog);
+    for (const screen::Control& c : info.controls()) {
+        if (c.kind != screen::ControlKind::Text) continue;
+        EXPECT_EQ(shown.contains(c.caption), expected.contains(c.caption))
+            << c.caption.toStdString();
+    }
+
+    quarvel::CAnHuiTeShuGongNeng special;
+    screenqt::ScreenDialog specialDialog(special, host);
+    EXPECT_EQ(shownCaptions(specialDialog),
+              (QStringList{QStringLiteral("一级"), QStringLiteral("二级"), QStringLiteral("原密码"),
+                           QStringLiteral("新密码"), QStringLiteral("电表密码"),
+                           QStringLiteral("修改密码")}));
 }
 
 }  // namespace

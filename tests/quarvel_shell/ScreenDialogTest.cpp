@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +189,59 @@ TEST_F(ScreenDialogTest, OutOfRangeOrNonNumberIsRefusedAndDialogStaysOpen) {
     EXPECT_EQ(dialog.closedBy(), QStringLiteral("保存退出"));
     EXPECT_TRUE(sample.saved);
     EXPECT_EQ(sample.delay, 60000);
+}
+
+// A tick box followed by a field and a radio group that show no caption of their own.
+class UncaptionedScreen final : public screen::Screen {
+public:
+    QString title() const override { return QStringLiteral("无标题"); }
+    std::vector<screen::Control> controls() override {
+        using screen::Control;
+        return {
+            Control{.caption = QStringLiteral("写设备地址"),
+                    .group = QStringLiteral("命令"),
+                    .kind = ControlKind::Check,
+                    .checked = &write,
+                    .row = 0,
+                    .column = 0},
+            Control{.caption = QStringLiteral("设备地址"),
+                    .group = QStringLiteral("命令"),
+                    .kind = ControlKind::Text,
+                    .text = &address,
+                    .row = 0,
+                    .column = 1,
+                    .captionShown = false},
+            Control{.caption = QStringLiteral("通信速率"),
+                    .kind = ControlKind::Radio,
+                    .number = &rate,
+                    .choices = {QStringLiteral("1200"), QStringLiteral("2400")},
+                    .captionShown = false},
+            Control{.caption = QStringLiteral("新密码级别"),
+                    .group = QStringLiteral("命令"),
+                    .kind = ControlKind::Radio,
+                    .number = &rate,
+                    .choices = {QStringLiteral("一级"), QStringLiteral("二级")},
+                    .row = 1,
+                    .column = 1,
+                    .captionShown = false},
+        };
+    }
+    std::vector<screen::Button> buttons() override { return {}; }
+
+    bool write = false;
+    QString address;
+    int rate = 0;
+};
+
+TEST_F(ScreenDialogTest, CaptionsNotShownGetNoLabelAndNoBox) {
+    UncaptionedScreen uncaptioned;
+    screenqt::ScreenDialog dialog(uncaptioned, host);
+    QStringList shown;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) shown << label->text();
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) shown << box->title();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("命令")});
+    EXPECT_NE(edit(dialog, 1), nullptr);
+    EXPECT_EQ(dialog.editor(2)->findChildren<QRadioButton*>().size(), 2);
 }
 
 TEST_F(ScreenDialogTest, TextFieldKeepsItsLengthLimit) {
