@@ -60,6 +60,13 @@ Control Text(const QString& caption, const QString& group, QString* value, int m
     return c;
 }
 
+// A meter password: typed and shown masked, never printed in clear.
+Control Password(const QString& caption, const QString& group, QString* value, int row) {
+    Control c = Text(caption, group, value, kPasswordLength, row);
+    c.secret = true;
+    return c;
+}
+
 Control Radio(const QString& caption, const QString& group, const QStringList& choices, int* value,
               int row, int column = 0) {
     Control c;
@@ -101,11 +108,11 @@ std::vector<Control> CAnHuiTeShuGongNeng::controls() {
         Check(QStringLiteral("更改通信速率为"), &m_changeRate, 2),
         rate,
         Check(QStringLiteral("修改密码"), &m_changePassword, 3),
-        Text(QStringLiteral("一级"), passwords, &m_password1, kPasswordLength, 0),
-        Text(QStringLiteral("二级"), passwords, &m_password2, kPasswordLength, 1),
-        Text(QStringLiteral("原密码"), change, &m_oldPassword, kPasswordLength, 0),
+        Password(QStringLiteral("一级"), passwords, &m_password1, 0),
+        Password(QStringLiteral("二级"), passwords, &m_password2, 1),
+        Password(QStringLiteral("原密码"), change, &m_oldPassword, 0),
         oldLevel,
-        Text(QStringLiteral("新密码"), change, &m_newPassword, kPasswordLength, 1),
+        Password(QStringLiteral("新密码"), change, &m_newPassword, 1),
         newLevel,
     };
 }

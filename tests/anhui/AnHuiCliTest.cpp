@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -36,6 +37,11 @@ protected:
     static QString control(const QJsonObject& doc, const char* path) {
         return doc[QStringLiteral("controls")].toObject()[QString::fromUtf8(path)].toString();
     }
+    // A text the screens stored in the settings file.
+    QString stored(const char* key) {
+        QSettings file(dir.filePath(QStringLiteral("Quarvel.ini")), QSettings::IniFormat);
+        return file.value(QStringLiteral("kvl485/") + QString::fromLatin1(key)).toString();
+    }
     static QStringList status(const QJsonObject& doc) {
         QStringList texts;
         for (const QJsonValue text : doc[QStringLiteral("status")].toArray())
@@ -47,27 +53,37 @@ protected:
 };
 
 TEST_F(AnHuiCli, PasswordChangeAtLevelTwoFillsTheSecondPassword) {
-    const QJsonObject doc = run(
-        {QStringLiteral("特殊功能"), QStringLiteral("--set"), QStringLiteral("设备地址=1"),
-         QStringLiteral("--tick"), QStringLiteral("修改密码"), QStringLiteral("--set"),
-         QStringLiteral("新密码=135790"), QStringLiteral("--choose"),
-         QStringLiteral("新密码级别/二级"), QStringLiteral("--press"), QStringLiteral("通  信")});
+    const QJsonObject doc =
+        run({QStringLiteral("特殊功能"), QStringLiteral("--set"), QStringLiteral("设备地址=1"),
+             QStringLiteral("--tick"), QStringLiteral("修改密码"), QStringLiteral("--set"),
+             QStringLiteral("新密码=135790"), QStringLiteral("--choose"),
+             QStringLiteral("新密码级别/二级"), QStringLiteral("--press"), QStringLiteral("通  信"),
+             QStringLiteral("--press"), QStringLiteral("保存退出")});
     EXPECT_EQ(sentLines(doc), QStringList{QStringLiteral(
                                   "FE FE FE FE 68 01 00 00 00 00 00 68 0F 08 33 46 5C 7B 34 C3 "
                                   "8A 46 FF 16")});
     EXPECT_EQ(status(doc),
               (QStringList{QStringLiteral("修改密码"), QStringLiteral("修改密码成功")}));
-    EXPECT_EQ(control(doc, "电表密码/二级"), "135790");
-    EXPECT_EQ(control(doc, "电表密码/一级"), "482913");
+    // Passwords are printed masked; the saved ones show what the fields held.
+    for (const char* path :
+         {"电表密码/一级", "电表密码/二级", "修改密码/原密码", "修改密码/新密码"})
+        EXPECT_EQ(control(doc, path), "******") << path;
+    EXPECT_EQ(stored("AnHui2password"), "135790");
+    EXPECT_EQ(stored("AnHui1password"), "482913");
 }
 
 TEST_F(AnHuiCli, SavedAddressComesBackAtTheNextOpeningButPasswordsDoNot) {
     run({QStringLiteral("特殊功能"), QStringLiteral("--set"), QStringLiteral("设备地址=2468"),
          QStringLiteral("--set"), QStringLiteral("电表密码/一级=111111"), QStringLiteral("--press"),
          QStringLiteral("保存退出")});
-    const QJsonObject doc = run({QStringLiteral("特殊功能")});
+    EXPECT_EQ(stored("AnHui1password"), "111111");
+    // The next opening shows the saved address and the default password, which
+    // saving again stores.
+    const QJsonObject doc =
+        run({QStringLiteral("特殊功能"), QStringLiteral("--press"), QStringLiteral("保存退出")});
     EXPECT_EQ(control(doc, "设备地址"), "2468");
-    EXPECT_EQ(control(doc, "电表密码/一级"), "482913");
+    EXPECT_EQ(control(doc, "电表密码/一级"), "******");
+    EXPECT_EQ(stored("AnHui1password"), "482913");
 }
 
 TEST_F(AnHuiCli, ModeWordShortcutIsWrittenOnlyAfterConfirmationAndReadsBack) {

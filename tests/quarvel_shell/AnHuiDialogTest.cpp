@@ -91,4 +91,17 @@ TEST_F(AnHuiDialogTest, ValueFieldsBesideTheirBoxRepeatNoCaption) {
                            QStringLiteral("修改密码")}));
 }
 
+TEST_F(AnHuiDialogTest, MeterPasswordsAreTypedAndShownMasked) {
+    quarvel::CAnHuiTeShuGongNeng special;
+    screenqt::ScreenDialog dialog(special, host);
+    dialog.prepare();
+    for (const char* caption : {"一级", "二级", "原密码", "新密码"}) {
+        QLineEdit* password = field(special, dialog, QString::fromUtf8(caption));
+        ASSERT_NE(password, nullptr) << caption;
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password) << caption;
+        EXPECT_EQ(password->text(), QStringLiteral("482913")) << caption;
+    }
+    EXPECT_EQ(field(special, dialog, QStringLiteral("设备地址"))->echoMode(), QLineEdit::Normal);
+}
+
 }  // namespace
