@@ -8,6 +8,25 @@
 
 namespace quarvel {
 
+namespace {
+
+constexpr std::int64_t kStopCheckMs = 50;
+
+// The pause after an item, in short steps: a Stop during a long MLYS ends the
+// pass at once instead of after the whole pause, since no request follows.
+void PauseUnlessStopped(int ms) {
+    platform::Clock& clock = g_comm->clock();
+    const std::int64_t end = clock.tickMs() + ms;
+    for (;;) {
+        if (StopRequested()) return;
+        const std::int64_t left = end - clock.tickMs();
+        if (left <= 0) return;
+        clock.sleepMs(std::min(left, kStopCheckMs));
+    }
+}
+
+}  // namespace
+
 void RunCommandCycle(const Bytes& frame, const QString& statusText,
                      const std::function<void()>& replyHandler, int successCount, int failureCount,
                      int mlys) {
@@ -25,8 +44,7 @@ void RunCommandCycle(const Bytes& frame, const QString& statusText,
         if (done) break;
         if (StopRequested()) return;
     }
-    // After a Stop the pass ends here; no pause is owed to a next request.
-    if (!StopRequested()) g_comm->clock().sleepMs(mlys);
+    PauseUnlessStopped(mlys);
 }
 
 bool StopRequested() {

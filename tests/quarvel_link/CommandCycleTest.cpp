@@ -132,6 +132,15 @@ TEST_F(CommandCycle, StopEndsTheItemAfterTheCurrentRequestWithoutThePause) {
     EXPECT_TRUE(quarvel::StopRequested());
 }
 
+TEST_F(CommandCycle, StopDuringALongPauseEndsItSoon) {
+    const std::int64_t stopAt = now() + 5000;
+    host.stopWhen = [&] { return now() >= stopAt; };
+    quarvel::RunCommandCycle(kRead9010, kStatus, handler(), 1, 1, 60000);
+    EXPECT_EQ(handled, 1);
+    EXPECT_GE(now(), stopAt);
+    EXPECT_LE(now(), stopAt + 50);
+}
+
 TEST_F(CommandCycle, ReplyCheckTableAgainstTheMisbehavingMeter) {
     const QString kShort = QStringLiteral("接收不正确！请试试增加字节延时");
     const QString kBadSum = QStringLiteral("校验和错误");

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
         std::lock_guard lock(m_mutex);
         traces.push_back(text);
     }
-    bool stopRequested() const override { return stop; }
+    bool stopRequested() const override { return stop || (stopWhen && stopWhen()); }
 
     QString lastStatus() const { return status.isEmpty() ? QString() : status.back(); }
     void clear() {
@@ -71,6 +72,7 @@ public:
     std::deque<bool> answers;   // answers to the next confirmations, in order
     bool defaultAnswer = true;  // answer once the script is used up
     bool stop = false;
+    std::function<bool()> stopWhen;  // a Stop that comes while a pass runs
 
 private:
     std::mutex m_mutex;
