@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 
@@ -15,7 +16,6 @@ using platform::Bytes;
 using screen::Button;
 using screen::ButtonRole;
 using screen::Control;
-using screen::ControlKind;
 
 namespace {
 
@@ -37,49 +37,6 @@ Bytes PasswordBytes(const QString& sixDigits) {
     return PairBytes(sixDigits, {4, 2, 0});
 }
 
-Control Check(const QString& caption, bool* value, int row, int column = 0) {
-    Control c;
-    c.caption = caption;
-    c.kind = ControlKind::Check;
-    c.checked = value;
-    c.row = row;
-    c.column = column;
-    return c;
-}
-
-Control Text(const QString& caption, const QString& group, QString* value, int maxLength, int row,
-             int column = 0) {
-    Control c;
-    c.caption = caption;
-    c.group = group;
-    c.kind = ControlKind::Text;
-    c.text = value;
-    c.maxLength = maxLength;
-    c.row = row;
-    c.column = column;
-    return c;
-}
-
-// A meter password: typed and shown masked, never printed in clear.
-Control Password(const QString& caption, const QString& group, QString* value, int row) {
-    Control c = Text(caption, group, value, kPasswordLength, row);
-    c.secret = true;
-    return c;
-}
-
-Control Radio(const QString& caption, const QString& group, const QStringList& choices, int* value,
-              int row, int column = 0) {
-    Control c;
-    c.caption = caption;
-    c.group = group;
-    c.kind = ControlKind::Radio;
-    c.number = value;
-    c.choices = choices;
-    c.row = row;
-    c.column = column;
-    return c;
-}
-
 }  // namespace
 
 CAnHuiTeShuGongNeng::CAnHuiTeShuGongNeng() = default;
@@ -91,28 +48,31 @@ QString CAnHuiTeShuGongNeng::title() const {
 std::vector<Control> CAnHuiTeShuGongNeng::controls() {
     const QString passwords = QStringLiteral("电表密码");
     const QString change = QStringLiteral("修改密码");
-    Control oldLevel = Radio(QStringLiteral("原密码级别"), change, kLevels, &m_oldLevel, 0, 1);
+    Control oldLevel =
+        screen::radio(QStringLiteral("原密码级别"), kLevels, &m_oldLevel, change, 0, 1);
     oldLevel.visible = false;  // the old password is always the first level
     // The address field, the rates and the new level sit beside what they belong
     // to; their captions name them for the command line only.
-    Control address = Text(QStringLiteral("设备地址"), {}, &m_address, kAddressLength, 0, 1);
+    Control address =
+        screen::text(QStringLiteral("设备地址"), &m_address, kAddressLength, {}, 0, 1);
     address.captionShown = false;
-    Control rate = Radio(QStringLiteral("通信速率"), {}, kRates, &m_rate, 2, 1);
+    Control rate = screen::radio(QStringLiteral("通信速率"), kRates, &m_rate, {}, 2, 1);
     rate.captionShown = false;
-    Control newLevel = Radio(QStringLiteral("新密码级别"), change, kLevels, &m_newLevel, 1, 1);
+    Control newLevel =
+        screen::radio(QStringLiteral("新密码级别"), kLevels, &m_newLevel, change, 1, 1);
     newLevel.captionShown = false;
     return {
-        Check(QStringLiteral("写设备地址"), &m_writeAddress, 0),
+        screen::check(QStringLiteral("写设备地址"), &m_writeAddress, {}, 0),
         address,
-        Check(QStringLiteral("广播校时"), &m_broadcastClock, 1),
-        Check(QStringLiteral("更改通信速率为"), &m_changeRate, 2),
+        screen::check(QStringLiteral("广播校时"), &m_broadcastClock, {}, 1),
+        screen::check(QStringLiteral("更改通信速率为"), &m_changeRate, {}, 2),
         rate,
-        Check(QStringLiteral("修改密码"), &m_changePassword, 3),
-        Password(QStringLiteral("一级"), passwords, &m_password1, 0),
-        Password(QStringLiteral("二级"), passwords, &m_password2, 1),
-        Password(QStringLiteral("原密码"), change, &m_oldPassword, 0),
+        screen::check(QStringLiteral("修改密码"), &m_changePassword, {}, 3),
+        screen::secret(QStringLiteral("一级"), &m_password1, kPasswordLength, passwords, 0),
+        screen::secret(QStringLiteral("二级"), &m_password2, kPasswordLength, passwords, 1),
+        screen::secret(QStringLiteral("原密码"), &m_oldPassword, kPasswordLength, change, 0),
         oldLevel,
-        Password(QStringLiteral("新密码"), change, &m_newPassword, 1),
+        screen::secret(QStringLiteral("新密码"), &m_newPassword, kPasswordLength, change, 1),
         newLevel,
     };
 }

@@ -7,6 +7,7 @@
 #include "AnHuiZhongHeXingXiItems.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 
@@ -18,7 +19,6 @@ using platform::Bytes;
 using screen::Button;
 using screen::ButtonRole;
 using screen::Control;
-using screen::ControlKind;
 using namespace zhonghe;
 
 namespace {
@@ -50,24 +50,12 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
     const QString settable = QStringLiteral("此框内为可设项目");
     auto check = [&controls](const QString& caption, const QString& group, bool* value, int row,
                              int column) {
-        Control c;
-        c.caption = caption;
-        c.group = group;
-        c.kind = ControlKind::Check;
-        c.checked = value;
-        c.row = row;
-        c.column = column;
-        controls.push_back(c);
+        controls.push_back(screen::check(caption, value, group, row, column));
     };
     auto field = [&controls, this](int id, const QString& group, int row, int column) {
-        Control c;
-        c.caption = Utf8(kFieldDefs[id].caption);
-        c.group = group;
-        c.kind = ControlKind::Text;
-        c.text = &m_fields[static_cast<std::size_t>(id)];
-        c.maxLength = kFieldDefs[id].maxLength;
-        c.row = row;
-        c.column = column;
+        Control c =
+            screen::text(Utf8(kFieldDefs[id].caption), &m_fields[static_cast<std::size_t>(id)],
+                         kFieldDefs[id].maxLength, group, row, column);
         if (id == kModeWord1 || id == kModeWord2) c.edited = [this, id] { modeWordEdited(id); };
         controls.push_back(c);
         return &controls.back();

@@ -3,6 +3,7 @@
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "quarvel/link/Communication.h"
 
 namespace quarvel {
@@ -36,25 +37,16 @@ void writeKey(const char* key, int value) {
 
 Control integerField(const QString& caption, int* value, int minimum, int maximum, int row,
                      int column, const QString& unit = {}) {
-    return Control{.caption = caption,
-                   .group = {},
-                   .kind = ControlKind::Integer,
-                   .number = value,
-                   .minimum = minimum,
-                   .maximum = maximum,
-                   .row = row,
-                   .column = column,
-                   .unit = unit};
+    Control c = screen::integer(caption, value, minimum, maximum, {}, row, column);
+    c.unit = unit;
+    return c;
 }
 
 Control radioGroup(const QString& caption, const QString& group, int* value,
                    const QStringList& choices, int perRow = 0) {
-    return Control{.caption = caption,
-                   .group = group,
-                   .kind = ControlKind::Radio,
-                   .number = value,
-                   .choices = choices,
-                   .perRow = perRow};
+    Control c = screen::radio(caption, choices, value, group);
+    c.perRow = perRow;
+    return c;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "MenuCommands.h"
 
-#include "ControlHelpers.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -47,7 +47,7 @@ CCommandScreen::CCommandScreen(QString caption, std::function<void()> command)
     : m_caption(std::move(caption)), m_command(std::move(command)) {}
 
 std::vector<screen::Button> CCommandScreen::buttons() {
-    return {ui::meterButton(m_caption, m_command, true)};
+    return {screen::meterButton(m_caption, m_command, true)};
 }
 
 }  // namespace prollen

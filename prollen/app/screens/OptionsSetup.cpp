@@ -1,7 +1,7 @@
 #include "OptionsSetup.h"
 
-#include "ControlHelpers.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -27,17 +27,17 @@ QString COptionsSetup::title() const {
 std::vector<screen::Control> COptionsSetup::controls() {
     const QString sending = QStringLiteral("发送时");
     std::vector<screen::Control> out{
-        ui::check(QStringLiteral("使用DTR控制"), &m_useDtr, kLineGroup, 0, 0),
-        ui::radio(sending, kLevels, &m_dtrLevel, kLineGroup, 0, 1),
-        ui::check(QStringLiteral("使用RTS控制"), &m_useRts, kLineGroup, 1, 0),
-        ui::radio(sending, kLevels, &m_rtsLevel, kLineGroup, 1, 1),
+        screen::check(QStringLiteral("使用DTR控制"), &m_useDtr, kLineGroup, 0, 0),
+        screen::radio(sending, kLevels, &m_dtrLevel, kLineGroup, 0, 1),
+        screen::check(QStringLiteral("使用RTS控制"), &m_useRts, kLineGroup, 1, 0),
+        screen::radio(sending, kLevels, &m_rtsLevel, kLineGroup, 1, 1),
     };
     int row = 0;
     for (Delay& d : m_delays) {
         const QString caption = QString::fromUtf8(d.caption);
-        out.push_back(ui::check(caption, &d.enabled, {}, row, 0));
+        out.push_back(screen::check(caption, &d.enabled, {}, row, 0));
         // The field carries its check box's caption, unshown, so the command line can name it.
-        screen::Control field = ui::text(caption, &d.text, 0, {}, row, 1);
+        screen::Control field = screen::text(caption, &d.text, 0, {}, row, 1);
         field.captionShown = false;
         out.push_back(field);
         ++row;
@@ -51,7 +51,7 @@ std::vector<screen::Button> COptionsSetup::buttons() {
     ok.talksToMeter = false;
     ok.isDefault = true;
     ok.handler = [this] { confirm(); };
-    return {ok, ui::closeButton(QStringLiteral("取消"))};
+    return {ok, screen::closeButton(QStringLiteral("取消"))};
 }
 
 void COptionsSetup::opening() {

@@ -1,8 +1,8 @@
 #include "PasswordChange.h"
 
-#include "ControlHelpers.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -21,18 +21,18 @@ QString CPasswordChange::title() const {
 
 std::vector<screen::Control> CPasswordChange::controls() {
     return {
-        ui::secret(QStringLiteral("上级密码"), &m_superior, kPasswordLength),
-        ui::secret(QStringLiteral("新密码"), &m_newPassword, kPasswordLength),
-        ui::radio(QStringLiteral("密码权限"),
-                  {QStringLiteral("最高"), QStringLiteral("编程"), QStringLiteral("清需量")},
-                  &m_class),
+        screen::secret(QStringLiteral("上级密码"), &m_superior, kPasswordLength),
+        screen::secret(QStringLiteral("新密码"), &m_newPassword, kPasswordLength),
+        screen::radio(QStringLiteral("密码权限"),
+                      {QStringLiteral("最高"), QStringLiteral("编程"), QStringLiteral("清需量")},
+                      &m_class),
     };
 }
 
 std::vector<screen::Button> CPasswordChange::buttons() {
-    return {ui::meterButton(
+    return {screen::meterButton(
                 QStringLiteral("OK"), [this] { confirm(); }, true),
-            ui::closeButton(QStringLiteral("Cancel"))};
+            screen::closeButton(QStringLiteral("Cancel"))};
 }
 
 void CPasswordChange::opening() {

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "ControlHelpers.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -40,21 +40,21 @@ QString CPortSettings::title() const {
 std::vector<screen::Control> CPortSettings::controls() {
     QStringList bauds;
     for (int baud : kBauds) bauds << QString::number(baud);
-    screen::Control baud = ui::radio(QStringLiteral("波特率"), bauds, &m_baud);
+    screen::Control baud = screen::radio(QStringLiteral("波特率"), bauds, &m_baud);
     baud.perRow = 4;
     return {
-        ui::radio(QStringLiteral("端口"), kPorts, &m_port),
-        ui::radio(QStringLiteral("数据位"), kDataBits, &m_dataBits),
-        ui::radio(QStringLiteral("停止位"), kStopBits, &m_stopBits),
+        screen::radio(QStringLiteral("端口"), kPorts, &m_port),
+        screen::radio(QStringLiteral("数据位"), kDataBits, &m_dataBits),
+        screen::radio(QStringLiteral("停止位"), kStopBits, &m_stopBits),
         baud,
-        ui::radio(QStringLiteral("校验方式"), kParities, &m_parity),
+        screen::radio(QStringLiteral("校验方式"), kParities, &m_parity),
     };
 }
 
 std::vector<screen::Button> CPortSettings::buttons() {
-    return {ui::closeButton(
+    return {screen::closeButton(
                 QStringLiteral("确定"), [this] { confirm(); }, true),
-            ui::closeButton(QStringLiteral("取消"))};
+            screen::closeButton(QStringLiteral("取消"))};
 }
 
 void CPortSettings::opening() {

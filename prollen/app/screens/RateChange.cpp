@@ -1,8 +1,8 @@
 #include "RateChange.h"
 
-#include "ControlHelpers.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -23,15 +23,15 @@ QString CRateChange::title() const {
 std::vector<screen::Control> CRateChange::controls() {
     QStringList rates;
     for (int rate : kRates) rates << QString::number(rate);
-    screen::Control group = ui::radio(QStringLiteral(" 通讯速率"), rates, &m_rate);
+    screen::Control group = screen::radio(QStringLiteral(" 通讯速率"), rates, &m_rate);
     group.perRow = 3;
-    return {group, ui::check(QStringLiteral("修改波特率后,自动更改通讯速率"), &m_autoFollow)};
+    return {group, screen::check(QStringLiteral("修改波特率后,自动更改通讯速率"), &m_autoFollow)};
 }
 
 std::vector<screen::Button> CRateChange::buttons() {
-    return {ui::meterButton(
+    return {screen::meterButton(
                 QStringLiteral("OK"), [this] { confirm(); }, true),
-            ui::closeButton(QStringLiteral("Cancel"))};
+            screen::closeButton(QStringLiteral("Cancel"))};
 }
 
 void CRateChange::opening() {

@@ -1,7 +1,7 @@
 #include "SlaveSetup.h"
 
-#include "ControlHelpers.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -21,17 +21,17 @@ QString CSlaveSetup::title() const {
 
 std::vector<screen::Control> CSlaveSetup::controls() {
     return {
-        ui::text(QStringLiteral("设备地址"), &m_address, kAddressLength),
-        ui::secret(QStringLiteral("最高权限密码"), &m_password1, kPasswordLength),
-        ui::secret(QStringLiteral("编程密码"), &m_password2, kPasswordLength),
-        ui::secret(QStringLiteral("清需量密码"), &m_password3, kPasswordLength),
+        screen::text(QStringLiteral("设备地址"), &m_address, kAddressLength),
+        screen::secret(QStringLiteral("最高权限密码"), &m_password1, kPasswordLength),
+        screen::secret(QStringLiteral("编程密码"), &m_password2, kPasswordLength),
+        screen::secret(QStringLiteral("清需量密码"), &m_password3, kPasswordLength),
     };
 }
 
 std::vector<screen::Button> CSlaveSetup::buttons() {
-    return {ui::closeButton(
+    return {screen::closeButton(
                 QStringLiteral("确定"), [this] { confirm(); }, true),
-            ui::closeButton(QStringLiteral("取消"))};
+            screen::closeButton(QStringLiteral("取消"))};
 }
 
 void CSlaveSetup::opening() {

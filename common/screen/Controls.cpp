@@ -1,9 +1,6 @@
-#include "ControlHelpers.h"
+#include "Controls.h"
 
-namespace prollen::ui {
-
-using screen::Control;
-using screen::ControlKind;
+namespace screen {
 
 namespace {
 
@@ -41,30 +38,40 @@ Control text(const QString& caption, QString* value, int maxLength, const QStrin
     return c;
 }
 
-Control secret(const QString& caption, QString* value, int maxLength) {
-    Control c = text(caption, value, maxLength);
+Control secret(const QString& caption, QString* value, int maxLength, const QString& group, int row,
+               int column) {
+    Control c = text(caption, value, maxLength, group, row, column);
     c.secret = true;
     return c;
 }
 
-screen::Button closeButton(const QString& caption, std::function<void()> handler, bool isDefault) {
-    screen::Button b;
+Control integer(const QString& caption, int* value, int minimum, int maximum, const QString& group,
+                int row, int column) {
+    Control c = base(caption, ControlKind::Integer, group, row, column);
+    c.number = value;
+    c.minimum = minimum;
+    c.maximum = maximum;
+    return c;
+}
+
+Button closeButton(const QString& caption, std::function<void()> handler, bool isDefault) {
+    Button b;
     b.caption = caption;
-    b.role = screen::ButtonRole::Close;
+    b.role = ButtonRole::Close;
     b.talksToMeter = false;
     b.isDefault = isDefault;
     b.handler = handler ? std::move(handler) : [] {};
     return b;
 }
 
-screen::Button meterButton(const QString& caption, std::function<void()> handler, bool isDefault) {
-    screen::Button b;
+Button meterButton(const QString& caption, std::function<void()> handler, bool isDefault) {
+    Button b;
     b.caption = caption;
-    b.role = screen::ButtonRole::Action;
+    b.role = ButtonRole::Action;
     b.talksToMeter = true;
     b.isDefault = isDefault;
     b.handler = std::move(handler);
     return b;
 }
 
-}  // namespace prollen::ui
+}  // namespace screen
