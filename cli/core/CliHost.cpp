@@ -22,7 +22,7 @@ void CliHost::message(const QString& text, const QString&, platform::MessageIcon
     m_messages.append(text);
 }
 
-bool CliHost::confirm(const QString& text, const QString&) {
+bool CliHost::confirm(const QString& text, const QString&, platform::MessageIcon) {
     std::lock_guard lock(m_mutex);
     m_confirmations.append(
         QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("answer"), m_answer}});

@@ -23,7 +23,8 @@ public:
     void showStatus(const QString& text, int pane = 0) override;
     void message(const QString& text, const QString& caption = {},
                  platform::MessageIcon icon = platform::MessageIcon::Information) override;
-    bool confirm(const QString& text, const QString& caption = {}) override;
+    bool confirm(const QString& text, const QString& caption = {},
+                 platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
 
     QJsonArray status() const;

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-enum class MessageIcon { Information, Stop, Warning };
+// The icon of a message box, as each screen's text asks for it.
+enum class MessageIcon { Information, Stop, Warning, Question, None };
 
 // What the link and the screens tell the user and ask of them. The GUI shows
 // it, the command line prints it, tests record it. Calls may come from the
@@ -21,7 +22,8 @@ public:
     virtual void message(const QString& text, const QString& caption = {},
                          MessageIcon icon = MessageIcon::Information) = 0;
     // A message box with OK and Cancel; true for OK.
-    virtual bool confirm(const QString& text, const QString& caption = {}) = 0;
+    virtual bool confirm(const QString& text, const QString& caption = {},
+                         MessageIcon icon = MessageIcon::Question) = 0;
     // One frame sent or received, as it happened.
     virtual void traffic(bool received, const Bytes& bytes) = 0;
     // A debug trace ("Set dcb error").
@@ -36,7 +38,7 @@ public:
     explicit NullHost(bool confirmAnswer = false) : m_answer(confirmAnswer) {}
     void showStatus(const QString&, int) override {}
     void message(const QString&, const QString&, MessageIcon) override {}
-    bool confirm(const QString&, const QString&) override { return m_answer; }
+    bool confirm(const QString&, const QString&, MessageIcon) override { return m_answer; }
     void traffic(bool, const Bytes&) override {}
 
 private:

@@ -54,6 +54,36 @@ Control integer(const QString& caption, int* value, int minimum, int maximum, co
     return c;
 }
 
+Control indicator(const QString& caption, const bool* lit, const QString* text,
+                  const QString& group, int row, int column) {
+    Control c = base(caption, ControlKind::Indicator, group, row, column);
+    // The front ends only read an indicator's members.
+    c.checked = const_cast<bool*>(lit);
+    c.text = const_cast<QString*>(text);
+    c.readOnly = true;
+    return c;
+}
+
+Control multiLine(const QString& caption, QString* value, int lines, bool readOnly,
+                  const QString& group, int row, int column) {
+    Control c = base(caption, ControlKind::MultiLine, group, row, column);
+    c.text = value;
+    c.lines = lines;
+    c.readOnly = readOnly;
+    return c;
+}
+
+Button childButton(const QString& caption, std::function<Screen*()> open,
+                   std::function<void(Screen*)> closed) {
+    Button b;
+    b.caption = caption;
+    b.role = ButtonRole::OpenChild;
+    b.talksToMeter = false;
+    b.openChild = std::move(open);
+    b.childClosed = std::move(closed);
+    return b;
+}
+
 Button closeButton(const QString& caption, std::function<void()> handler, bool isDefault) {
     Button b;
     b.caption = caption;

@@ -21,6 +21,18 @@ Control secret(const QString& caption, QString* value, int maxLength, const QStr
 Control integer(const QString& caption, int* value, int minimum, int maximum,
                 const QString& group = {}, int row = -1, int column = -1);
 
+// A state shown as a greyed or lit label: lit while *lit; its text is *text when given.
+Control indicator(const QString& caption, const bool* lit, const QString* text = nullptr,
+                  const QString& group = {}, int row = -1, int column = -1);
+// Several lines of text; readOnly for a display.
+Control multiLine(const QString& caption, QString* value, int lines, bool readOnly,
+                  const QString& group = {}, int row = -1, int column = -1);
+
+// A button that opens a child screen: `open` hands the values over and returns the
+// child (null: nothing opens); `closed` takes values back after it closed.
+Button childButton(const QString& caption, std::function<Screen*()> open,
+                   std::function<void(Screen*)> closed = {});
+
 // A button that closes the screen after its handler (no handler: just closes).
 Button closeButton(const QString& caption, std::function<void()> handler = {},
                    bool isDefault = false);

@@ -18,10 +18,54 @@ QString lengthMessage(int maxLength) {
     return QStringLiteral("请输入不超过 %1 个字符。").arg(maxLength);
 }
 
+QString normalizeFieldText(const Control& control, const QString& text) {
+    if (control.fieldClass == FieldClass::HexDigits || control.fieldClass == FieldClass::Upper)
+        return text.toUpper();
+    return text;
+}
+
+bool checkFieldText(const Control& control, const QString& text, bool required,
+                    QString& message) {
+    const QString name = stripAccessKey(control.caption);
+    if (text.isEmpty()) {
+        if (!required) return true;
+        message = QStringLiteral("“%1”不能为空。").arg(name);
+        return false;
+    }
+    if (control.maxLength > 0 && text.size() > control.maxLength) {
+        message = QStringLiteral("“%1”：%2").arg(name, lengthMessage(control.maxLength));
+        return false;
+    }
+    if (control.exactLength > 0 && text.size() != control.exactLength) {
+        message = QStringLiteral("“%1”须为 %2 个字符。").arg(name).arg(control.exactLength);
+        return false;
+    }
+    for (const QChar c : text) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool hex = digit || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+                         (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        if (control.fieldClass == FieldClass::Digits && !digit) {
+            message = QStringLiteral("“%1”只能输入数字 0-9。").arg(name);
+            return false;
+        }
+        if (control.fieldClass == FieldClass::HexDigits && !hex) {
+            message = QStringLiteral("“%1”只能输入十六进制数字 0-9、A-F。").arg(name);
+            return false;
+        }
+    }
+    return true;
+}
+
 QString controlPath(const Control& control) {
-    const QString caption = stripAccessKey(control.caption);
-    if (control.group.isEmpty()) return caption;
-    return stripAccessKey(control.group) + QLatin1Char('/') + caption;
+    QStringList parts;
+    if (!control.group.isEmpty()) parts << stripAccessKey(control.group);
+    if (!control.rowHeader.isEmpty() || !control.columnHeader.isEmpty()) {
+        if (!control.rowHeader.isEmpty()) parts << stripAccessKey(control.rowHeader);
+        if (!control.columnHeader.isEmpty()) parts << stripAccessKey(control.columnHeader);
+    } else {
+        parts << stripAccessKey(control.caption);
+    }
+    return parts.join(QLatin1Char('/'));
 }
 
 QString controlValueText(const Control& control) {
@@ -38,6 +82,12 @@ QString controlValueText(const Control& control) {
             if (control.number && *control.number >= 0 && *control.number < control.choices.size())
                 return control.choices.at(*control.number);
             return {};
+        case ControlKind::MultiLine:
+            return control.text ? *control.text : QString();
+        case ControlKind::Indicator:
+            if (control.checked && !control.text)
+                return *control.checked ? QStringLiteral("true") : QStringLiteral("false");
+            return control.text ? *control.text : control.caption;
         case ControlKind::Label:
             break;
     }

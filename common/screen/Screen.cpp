@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "Fields.h"
+
 namespace screen {
 
 QString stripAccessKey(const QString& caption) {
@@ -13,6 +15,18 @@ QString stripAccessKey(const QString& caption) {
     text.remove(accessKeyInParens);
     text.remove(QLatin1Char('&'));
     return text;
+}
+
+bool Screen::checkFilled(const std::vector<const QString*>& fields, QString& message) {
+    const std::vector<Control> all = controls();
+    for (const QString* field : fields) {
+        for (const Control& c : all) {
+            if (c.text != field || c.kind != ControlKind::Text) continue;
+            if (!checkFieldText(c, *field, true, message)) return false;
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace screen

@@ -14,6 +14,19 @@ enum class ControlKind {
     Radio,    // radio group bound to an int: index of the chosen entry, -1 none
     List,     // list/combo box bound to an int: index of the chosen entry, -1 none
     Label,    // static text; caption only
+    // A state shown, never edited: a greyed or lit label (or button face). Its text
+    // is *text when bound, else the caption; it is lit while *checked (unbound: lit).
+    Indicator,
+    MultiLine,  // several lines of text bound to a QString; readOnly for a display
+};
+
+// What a text field accepts, checked when the values are taken (empty text passes
+// unless the screen asks for filled fields before a pass).
+enum class FieldClass {
+    Any,
+    Digits,     // 0-9 only
+    HexDigits,  // 0-9, A-F (typed a-f is converted to upper case)
+    Upper,      // any text; typed lower case letters become upper case
 };
 
 // One control of a screen, bound to a member of the screen object. The Qt
@@ -38,15 +51,35 @@ struct Control {
     bool secret = false;    // Text: typed and shown masked; never printed in clear
     // false: the caption names the control (command line, tests) but is not shown.
     bool captionShown = true;
-    // Text, Integer: called after the user changed the control's text, once the
-    // new value is in the bound member. Values it changes are shown at once.
+    // Called after the user changed the control (typed text, ticked or unticked,
+    // chose an entry), once the new value is in the bound member. Values it changes,
+    // and the enabled state of every control, are shown at once.
     std::function<void()> edited;
+    // Text: the class of characters accepted; exactLength > 0: a filled field must
+    // have exactly this many characters.
+    FieldClass fieldClass = FieldClass::Any;
+    int exactLength = 0;
+    // MultiLine: lines shown without scrolling.
+    int lines = 4;
+    // Bound enabled state: the control can be changed only while *enabled is true
+    // (a hook may switch it). Null: enabled unless readOnly.
+    const bool* enabled = nullptr;
+    // Tick-box grids: the row and column headers the cell sits under. When set, the
+    // dialog shows them once at the grid's edges and the command line names the cell
+    // GROUP/ROW/COLUMN; the caption then need not be shown beside the box.
+    QString rowHeader;
+    QString columnHeader;
+
+    bool isEnabled() const { return enabled ? *enabled : !readOnly; }
 };
 
 enum class ButtonRole {
-    Action,  // runs a pass (may talk to the meter); the dialog stays open
-    Close,   // runs its handler, then closes the screen
+    Action,     // runs a pass (may talk to the meter); the dialog stays open
+    Close,      // runs its handler, then closes the screen
+    OpenChild,  // opens another screen as a child window over this one
 };
+
+class Screen;
 
 struct Button {
     QString caption;                       // caption when the screen is built
@@ -56,6 +89,11 @@ struct Button {
     bool talksToMeter = true;  // Action passes that only move values set this false
     bool takesValues = true;   // false: pressed without taking (and checking) the fields
     std::function<void()> handler;
+    // OpenChild: hands the values over (address header, password block) and returns
+    // the child screen, which the parent owns; null: nothing opens (the parent told
+    // the user why). childClosed is called after the child closed, whichever way.
+    std::function<Screen*()> openChild;
+    std::function<void(Screen*)> childClosed;
 
     QString currentCaption() const { return liveCaption ? *liveCaption : caption; }
 };
@@ -94,6 +132,11 @@ public:
     void setContext(ScreenContext* context) { m_context = context; }
     ScreenContext* context() const { return m_context; }
 
+    // Before a pass that writes several items: every given field must be filled and
+    // valid for its class and length. False with a message naming the first field
+    // that is not (nothing has been sent yet). Fields are found by their bound member.
+    bool checkFilled(const std::vector<const QString*>& fields, QString& message);
+
 protected:
     void showFields() {
         if (m_context) m_context->showFields();
@@ -117,6 +160,9 @@ struct ScreenEntry {
     std::function<Screen*()> open;
     // Called after the screen closed, whichever way (hand-overs, follow-up actions).
     std::function<void(Screen*)> closed;
+    // The simulated-meter persona the screen talks to in demo mode; empty: the
+    // program's default persona.
+    QString persona;
 
     bool available() const { return static_cast<bool>(open); }
 };
@@ -126,6 +172,13 @@ class ScreenCatalog {
 public:
     virtual ~ScreenCatalog() = default;
     virtual std::vector<ScreenEntry> entries() = 0;
+
+    // Set by whoever owns the line (demo mode: switch the simulated meter's
+    // persona); the front ends call entryOpening() before each entry's open().
+    std::function<void(const ScreenEntry&)> beforeOpen;
+    void entryOpening(const ScreenEntry& entry) {
+        if (beforeOpen) beforeOpen(entry);
+    }
 };
 
 // "综合信息(&Z)" -> "综合信息"; "接收()" stays as it is apart from an access key.

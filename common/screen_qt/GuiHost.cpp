@@ -41,11 +41,11 @@ void GuiHost::message(const QString& text, const QString& caption, platform::Mes
         Qt::BlockingQueuedConnection);
 }
 
-bool GuiHost::confirm(const QString& text, const QString& caption) {
-    if (onOwnThread()) return askOkCancel(text, caption);
+bool GuiHost::confirm(const QString& text, const QString& caption, platform::MessageIcon icon) {
+    if (onOwnThread()) return askOkCancel(text, caption, icon);
     bool answer = false;
     QMetaObject::invokeMethod(
-        this, [this, text, caption] { return askOkCancel(text, caption); },
+        this, [this, text, caption, icon] { return askOkCancel(text, caption, icon); },
         Qt::BlockingQueuedConnection, &answer);
     return answer;
 }
@@ -67,6 +67,22 @@ void GuiHost::trace(const QString& text) {
     qDebug().noquote() << text;
 }
 
+QMessageBox::Icon GuiHost::boxIcon(platform::MessageIcon icon) {
+    switch (icon) {
+        case platform::MessageIcon::Information:
+            return QMessageBox::Information;
+        case platform::MessageIcon::Stop:
+            return QMessageBox::Critical;
+        case platform::MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case platform::MessageIcon::Question:
+            return QMessageBox::Question;
+        case platform::MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 void GuiHost::showMessageBox(const QString& text, const QString& caption,
                              platform::MessageIcon icon) {
     QWidget* parent = QApplication::activeModalWidget();
@@ -74,28 +90,19 @@ void GuiHost::showMessageBox(const QString& text, const QString& caption,
     QMessageBox box(parent);
     box.setWindowTitle(boxCaption(caption));
     box.setText(text);
-    switch (icon) {
-        case platform::MessageIcon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case platform::MessageIcon::Stop:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case platform::MessageIcon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-    }
+    box.setIcon(boxIcon(icon));
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
 
-bool GuiHost::askOkCancel(const QString& text, const QString& caption) {
+bool GuiHost::askOkCancel(const QString& text, const QString& caption,
+                          platform::MessageIcon icon) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(parent);
     box.setWindowTitle(boxCaption(caption));
     box.setText(text);
-    box.setIcon(QMessageBox::Question);
+    box.setIcon(boxIcon(icon));
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -26,7 +27,8 @@ public:
     void showStatus(const QString& text, int pane = 0) override;
     void message(const QString& text, const QString& caption = {},
                  platform::MessageIcon icon = platform::MessageIcon::Information) override;
-    bool confirm(const QString& text, const QString& caption = {}) override;
+    bool confirm(const QString& text, const QString& caption = {},
+                 platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
     void trace(const QString& text) override;
 
@@ -34,7 +36,9 @@ protected:
     // The boxes themselves, on the UI thread; tests replace them.
     virtual void showMessageBox(const QString& text, const QString& caption,
                                 platform::MessageIcon icon);
-    virtual bool askOkCancel(const QString& text, const QString& caption);
+    virtual bool askOkCancel(const QString& text, const QString& caption,
+                             platform::MessageIcon icon);
+    static QMessageBox::Icon boxIcon(platform::MessageIcon icon);
 
 private:
     bool onOwnThread() const;

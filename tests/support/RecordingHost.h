@@ -33,7 +33,8 @@ public:
         messages.push_back(text);
         captions.push_back(caption);
     }
-    bool confirm(const QString& text, const QString& = {}) override {
+    bool confirm(const QString& text, const QString& = {},
+                 platform::MessageIcon = platform::MessageIcon::Question) override {
         std::lock_guard lock(m_mutex);
         confirmations.push_back(text);
         if (answers.empty()) return defaultAnswer;

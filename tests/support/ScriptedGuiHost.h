@@ -37,7 +37,7 @@ protected:
         boxesOnUiThread = boxesOnUiThread && QThread::currentThread() == qApp->thread();
         messages << text;
     }
-    bool askOkCancel(const QString& text, const QString&) override {
+    bool askOkCancel(const QString& text, const QString&, platform::MessageIcon) override {
         boxesOnUiThread = boxesOnUiThread && QThread::currentThread() == qApp->thread();
         confirmations << text;
         if (answers.empty()) return true;
