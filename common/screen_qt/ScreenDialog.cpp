@@ -1,5 +1,6 @@
 #include "ScreenDialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,9 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTextDocument>
 #include <QThread>
+#include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <map>
 
@@ -29,6 +36,29 @@ constexpr int kTwoColumnsFrom = 4;
 // Width, in digits, beyond which a field grows no wider for its length limit.
 constexpr int kWidestField = 24;
 const QString kStopCaption = QStringLiteral("停止");
+const QString kShowSecret = QStringLiteral("显示");
+const QString kHideSecret = QStringLiteral("隐藏");
+// What a dialog may take of a 1024x768 screen: the window frame and a task bar off.
+constexpr QSize kScreenRoom(1000, 700);
+
+// Typing into a field of a class: lower case becomes upper case where the class
+// says so, and characters the class never takes are not accepted.
+class FieldValidator final : public QValidator {
+public:
+    FieldValidator(const screen::Control& control, QObject* parent)
+        : QValidator(parent), m_control(control) {}
+    State validate(QString& input, int&) const override {
+        input = screen::normalizeFieldText(m_control, input);
+        screen::Control unlimited = m_control;
+        unlimited.maxLength = 0;
+        unlimited.exactLength = 0;  // a fixed-length field is filled a character at a time
+        QString message;
+        return screen::checkFieldText(unlimited, input, false, message) ? Acceptable : Invalid;
+    }
+
+private:
+    screen::Control m_control;
+};
 
 void setRadioChoice(QButtonGroup* group, int index) {
     if (QAbstractButton* chosen = group->button(index)) {
@@ -94,13 +124,16 @@ bool ScreenDialog::onUiThread() const {
 
 void ScreenDialog::build() {
     auto* outer = new QVBoxLayout(this);
-    auto* sectionGrid = new QGridLayout;
-    outer->addLayout(sectionGrid);
+    auto* sectionsHost = new QWidget(this);
 
     struct Section {
         QWidget* box;
         QGridLayout* grid;
         int nextRow = 0;
+        // Tick-box grid with row and column headers, made at its first cell.
+        QGridLayout* headerGrid = nullptr;
+        QStringList rowHeaders;
+        QStringList columnHeaders;
     };
     std::vector<Section> sections;
     std::map<QString, int> sectionOfGroup;
@@ -120,41 +153,59 @@ void ScreenDialog::build() {
         if (found == sectionOfGroup.end()) {
             QWidget* box = nullptr;
             if (ownBox)
-                box = new QGroupBox(c.caption, this);
+                box = new QGroupBox(c.caption, sectionsHost);
             else if (!c.group.isEmpty())
-                box = new QGroupBox(c.group, this);
+                box = new QGroupBox(c.group, sectionsHost);
             else
-                box = new QWidget(this);
+                box = new QWidget(sectionsHost);
             auto* grid = new QGridLayout(box);
             if (c.group.isEmpty() && !ownBox) grid->setContentsMargins(0, 0, 0, 0);
             sections.push_back({box, grid});
             found = sectionOfGroup.emplace(key, static_cast<int>(sections.size()) - 1).first;
         }
         Section& section = sections[found->second];
-        QWidget* cell = makeCell(field);
-        field.cell = cell;
-        if (field.edit && !c.readOnly) {
-            const int index = static_cast<int>(i);
-            connect(field.edit, &QLineEdit::textEdited, this, [this, index] { onEdited(index); });
+        const bool headed = !c.rowHeader.isEmpty() || !c.columnHeader.isEmpty();
+        if (headed && !section.headerGrid) {
+            auto* gridBox = new QWidget(section.box);
+            section.headerGrid = new QGridLayout(gridBox);
+            section.headerGrid->setContentsMargins(0, 0, 0, 0);
+            section.grid->addWidget(gridBox, section.nextRow++, 0, 1, -1, Qt::AlignLeft);
         }
-        if (cell) {
+        QWidget* cell = makeCell(field, section.box);
+        field.cell = cell;
+        if (cell && headed) {
+            // The headers say what the cell is: shown once at the grid's edges.
+            const auto place = [&](QStringList& headers, const QString& header, bool isRow) {
+                int at = static_cast<int>(headers.indexOf(header));
+                if (at >= 0) return at;
+                headers << header;
+                at = static_cast<int>(headers.size()) - 1;
+                if (!header.isEmpty()) {
+                    auto* label = new QLabel(header, section.box);
+                    if (isRow)
+                        section.headerGrid->addWidget(label, at + 1, 0);
+                    else
+                        section.headerGrid->addWidget(label, 0, at + 1, Qt::AlignHCenter);
+                }
+                return at;
+            };
+            const int row = place(section.rowHeaders, c.rowHeader, true);
+            const int column = place(section.columnHeaders, c.columnHeader, false);
+            section.headerGrid->addWidget(cell, row + 1, column + 1, Qt::AlignCenter);
+        } else if (cell) {
             const int row = c.row >= 0 ? c.row : section.nextRow;
             const int column = c.column >= 0 ? c.column : 0;
             // Fields fill their column so they line up; boxes and labels keep their size.
-            const bool field = c.kind == ControlKind::Text || c.kind == ControlKind::Integer ||
-                               c.kind == ControlKind::List;
+            const bool fills = c.kind == ControlKind::Text || c.kind == ControlKind::Integer ||
+                               c.kind == ControlKind::List || c.kind == ControlKind::MultiLine;
             section.grid->addWidget(cell, row, column,
-                                    field ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignVCenter);
+                                    fills ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignVCenter);
             section.nextRow = std::max(section.nextRow, row + 1);
-            if (!c.visible) cell->hide();
         }
+        if (cell && !c.visible) cell->hide();
         m_fields.push_back(std::move(field));
+        connectChanges(static_cast<int>(i));
     }
-
-    const int columns = static_cast<int>(sections.size()) >= kTwoColumnsFrom ? 2 : 1;
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        sectionGrid->addWidget(sections[i].box, static_cast<int>(i) / columns,
-                               static_cast<int>(i) % columns, Qt::AlignTop);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -175,27 +226,212 @@ void ScreenDialog::build() {
     m_stopButton->hide();
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_runner->requestStop(); });
     buttonRow->addWidget(m_stopButton);
+
+    std::vector<QWidget*> boxes;
+    for (const Section& s : sections) boxes.push_back(s.box);
+    outer->addWidget(sectionsHost, 1);
     outer->addLayout(buttonRow);
+    arrangeSections(boxes, outer, static_cast<int>(sections.size()) >= kTwoColumnsFrom ? 2 : 1);
 }
 
-QWidget* ScreenDialog::makeCell(Field& field) {
+namespace {
+
+struct Arrangement {
+    std::vector<std::vector<int>> columns;  // section indexes, top to bottom
+    QSize size;
+};
+
+// Sections in order, top to bottom, a new column whenever the next one would make
+// the column taller than `height` (a section taller than that has a column of its own).
+Arrangement packColumns(const std::vector<QSize>& hints, int height, int spacing) {
+    Arrangement a;
+    int columnHeight = 0;
+    for (int i = 0; i < static_cast<int>(hints.size()); ++i) {
+        const int h = hints[i].height();
+        if (a.columns.empty() || (columnHeight > 0 && columnHeight + spacing + h > height)) {
+            a.columns.emplace_back();
+            columnHeight = 0;
+        }
+        columnHeight += (columnHeight > 0 ? spacing : 0) + h;
+        a.columns.back().push_back(i);
+    }
+    int width = 0;
+    int tallest = 0;
+    for (const auto& column : a.columns) {
+        int w = 0;
+        int h = 0;
+        for (int i : column) {
+            w = std::max(w, hints[i].width());
+            h += (h > 0 ? spacing : 0) + hints[i].height();
+        }
+        width += (width > 0 ? spacing : 0) + w;
+        tallest = std::max(tallest, h);
+    }
+    a.size = QSize(width, tallest);
+    return a;
+}
+
+// The lowest arrangement in at most `columns` columns (balanced column heights).
+Arrangement balancedColumns(const std::vector<QSize>& hints, int columns, int spacing) {
+    int low = 0;
+    int high = 0;
+    for (const QSize& h : hints) {
+        low = std::max(low, h.height());
+        high += h.height() + spacing;
+    }
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (static_cast<int>(packColumns(hints, mid, spacing).columns.size()) <= columns)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return packColumns(hints, low, spacing);
+}
+
+}  // namespace
+
+void ScreenDialog::arrangeSections(const std::vector<QWidget*>& sections, QVBoxLayout* outer,
+                                   int defaultColumns) {
+    QWidget* host = outer->itemAt(0)->widget();
+    std::vector<QSize> hints;
+    for (QWidget* box : sections) hints.push_back(box->sizeHint());
+    const int count = static_cast<int>(sections.size());
+    const int spacing = std::max(0, style()->layoutSpacing(QSizePolicy::GroupBox,
+                                                           QSizePolicy::GroupBox, Qt::Vertical));
+
+    // Room for the groups inside a dialog on a 1024x768 screen: the dialog's margins,
+    // its button row and the window frame and task bar taken off.
+    const QMargins margins = outer->contentsMargins();
+    const int buttonsHeight = outer->itemAt(1)->sizeHint().height() + outer->spacing();
+    const QSize room(kScreenRoom.width() - margins.left() - margins.right(),
+                     kScreenRoom.height() - margins.top() - margins.bottom() - buttonsHeight);
+
+    // The rows of the default grid, as long as they fit.
+    {
+        int width = 0;
+        int height = 0;
+        for (int row = 0; row * defaultColumns < count; ++row) {
+            int rowWidth = 0;
+            int rowHeight = 0;
+            for (int col = 0; col < defaultColumns && row * defaultColumns + col < count; ++col) {
+                const QSize& h = hints[row * defaultColumns + col];
+                rowWidth += (col > 0 ? spacing : 0) + h.width();
+                rowHeight = std::max(rowHeight, h.height());
+            }
+            width = std::max(width, rowWidth);
+            height += (row > 0 ? spacing : 0) + rowHeight;
+        }
+        if (width <= room.width() && height <= room.height()) {
+            auto* grid = new QGridLayout(host);
+            grid->setContentsMargins(0, 0, 0, 0);
+            for (int i = 0; i < count; ++i)
+                grid->addWidget(sections[i], i / defaultColumns, i % defaultColumns, Qt::AlignTop);
+            return;
+        }
+    }
+
+    // Too big: as few columns as keep the groups within the height; when even all
+    // side by side is too high, as many columns as fit the width and a scroll area.
+    Arrangement chosen;
+    bool found = false;
+    for (int columns = 1; columns <= count && !found; ++columns) {
+        Arrangement a = balancedColumns(hints, columns, spacing);
+        if (a.size.height() <= room.height() && a.size.width() <= room.width()) {
+            chosen = std::move(a);
+            found = true;
+        }
+    }
+    for (int columns = count; columns >= 1 && !found; --columns) {
+        Arrangement a = balancedColumns(hints, columns, spacing);
+        if (a.size.width() <= room.width() || columns == 1) {
+            chosen = std::move(a);
+            found = true;
+        }
+    }
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (const auto& column : chosen.columns) {
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(spacing);
+        for (int i : column) stack->addWidget(sections[i]);
+        stack->addStretch(1);
+        row->addLayout(stack);
+    }
+    row->addStretch(1);
+    if (chosen.size.width() <= room.width() && chosen.size.height() <= room.height()) return;
+
+    // Still too big: the groups scroll inside the room the screen leaves.
+    outer->removeWidget(host);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(host);
+    const QSize content = host->sizeHint();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool tooWide = content.width() > room.width();
+    const bool tooHigh = content.height() > room.height();
+    m_scroll->setMinimumSize(
+        std::min(room.width(), content.width() + (tooHigh ? bar : 0)),
+        std::min(room.height(), content.height() + (tooWide ? bar : 0)));
+    outer->insertWidget(0, m_scroll, 1);
+}
+
+QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
     const screen::Control& c = field.control;
+    const bool headed = !c.rowHeader.isEmpty() || !c.columnHeader.isEmpty();
     switch (c.kind) {
         case ControlKind::Label:
-            return new QLabel(c.caption, this);
+            return new QLabel(c.caption, parent);
         case ControlKind::Check: {
-            field.box = new QCheckBox(c.caption, this);
+            // A grid cell's headers name it; its caption stays as the tool tip.
+            const bool shown = c.captionShown && !headed;
+            field.box = new QCheckBox(shown ? c.caption : QString(), parent);
+            if (!shown) field.box->setToolTip(screen::stripAccessKey(c.caption));
             field.box->setEnabled(!c.readOnly);
             return field.box;
         }
-        case ControlKind::Text:
-        case ControlKind::Integer:
-        case ControlKind::List: {
-            auto* cell = new QWidget(this);
+        case ControlKind::Indicator: {
+            field.indicator = new QLabel(parent);
+            field.indicator->setFrameShape(QFrame::Panel);
+            field.indicator->setFrameShadow(QFrame::Raised);
+            field.indicator->setAlignment(Qt::AlignCenter);
+            field.indicator->setMargin(3);
+            field.indicator->setToolTip(screen::stripAccessKey(c.caption));
+            return field.indicator;
+        }
+        case ControlKind::MultiLine: {
+            auto* cell = new QWidget(parent);
             auto* row = new QHBoxLayout(cell);
             row->setContentsMargins(0, 0, 0, 0);
             QLabel* label =
                 c.caption.isEmpty() || !c.captionShown ? nullptr : new QLabel(c.caption, cell);
+            field.plain = new QPlainTextEdit(cell);
+            field.plain->setReadOnly(c.readOnly);
+            field.plain->setTabChangesFocus(true);
+            const QFontMetrics metrics = field.plain->fontMetrics();
+            const int frame = 2 * field.plain->frameWidth();
+            const int margin = static_cast<int>(2 * field.plain->document()->documentMargin());
+            field.plain->setFixedHeight(std::max(1, c.lines) * metrics.lineSpacing() + frame +
+                                        margin + 2);
+            field.plain->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 24);
+            if (label) {
+                label->setBuddy(field.plain);
+                row->addWidget(label, 0, Qt::AlignTop);
+            }
+            row->addWidget(field.plain, 1);
+            return cell;
+        }
+        case ControlKind::Text:
+        case ControlKind::Integer:
+        case ControlKind::List: {
+            auto* cell = new QWidget(parent);
+            auto* row = new QHBoxLayout(cell);
+            row->setContentsMargins(0, 0, 0, 0);
+            QLabel* label = c.caption.isEmpty() || !c.captionShown || headed
+                                ? nullptr
+                                : new QLabel(c.caption, cell);
             if (label) row->addWidget(label);
             QWidget* editor = nullptr;
             if (c.kind == ControlKind::List) {
@@ -208,6 +444,8 @@ QWidget* ScreenDialog::makeCell(Field& field) {
                 if (c.kind == ControlKind::Text && c.maxLength > 0)
                     field.edit->setMaxLength(c.maxLength);
                 field.edit->setReadOnly(c.readOnly);
+                if (c.kind == ControlKind::Text && c.fieldClass != screen::FieldClass::Any)
+                    field.edit->setValidator(new FieldValidator(c, field.edit));
                 if (c.secret) field.edit->setEchoMode(QLineEdit::Password);
                 // Wide enough for what the field takes (long or unlimited fields: ten digits).
                 const int digits = c.maxLength > 0 ? std::min(c.maxLength, kWidestField) : 10;
@@ -217,15 +455,29 @@ QWidget* ScreenDialog::makeCell(Field& field) {
             }
             if (label) label->setBuddy(editor);
             row->addWidget(editor);
+            if (c.secret && field.edit) {
+                // A test bench must be able to see the password a meter reported.
+                field.reveal = new QToolButton(cell);
+                field.reveal->setText(kShowSecret);
+                field.reveal->setCheckable(true);
+                field.reveal->setFocusPolicy(Qt::TabFocus);
+                QLineEdit* edit = field.edit;
+                QToolButton* reveal = field.reveal;
+                connect(reveal, &QToolButton::toggled, edit, [edit, reveal](bool shown) {
+                    edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+                    reveal->setText(shown ? kHideSecret : kShowSecret);
+                });
+                row->addWidget(field.reveal);
+            }
             if (!c.unit.isEmpty()) row->addWidget(new QLabel(c.unit, cell));
             return cell;
         }
         case ControlKind::Radio: {
-            auto* cell = new QWidget(this);
+            auto* cell = new QWidget(parent);
             auto* row = new QHBoxLayout(cell);
             row->setContentsMargins(0, 0, 0, 0);
             const bool ownBox = c.group.isEmpty() && c.captionShown;
-            if (!ownBox && !c.caption.isEmpty() && c.captionShown)
+            if (!ownBox && !c.caption.isEmpty() && c.captionShown && !headed)
                 row->addWidget(new QLabel(c.caption, cell));
             auto* grid = new QGridLayout;
             row->addLayout(grid);
@@ -244,12 +496,79 @@ QWidget* ScreenDialog::makeCell(Field& field) {
     return nullptr;
 }
 
+void ScreenDialog::connectChanges(int index) {
+    Field& f = m_fields[static_cast<std::size_t>(index)];
+    if (f.control.readOnly) return;
+    const auto changed = [this, index] {
+        if (!m_showing) onEdited(index);
+    };
+    if (f.edit) connect(f.edit, &QLineEdit::textEdited, this, changed);
+    if (f.box) connect(f.box, &QCheckBox::clicked, this, changed);
+    if (f.group) connect(f.group, &QButtonGroup::idClicked, this, changed);
+    if (f.combo) connect(f.combo, &QComboBox::activated, this, changed);
+    if (f.plain) connect(f.plain, &QPlainTextEdit::textChanged, this, changed);
+}
+
+QToolButton* ScreenDialog::secretToggle(int index) const {
+    if (index < 0 || index >= controlCount()) return nullptr;
+    return m_fields[index].reveal;
+}
+
+QStringList ScreenDialog::childButtons() const {
+    QStringList captions;
+    for (const ButtonSlot& slot : m_buttons)
+        if (slot.button.role == ButtonRole::OpenChild) captions << slot.button.caption;
+    return captions;
+}
+
+bool ScreenDialog::openChild(const QString& caption,
+                             const std::function<void(ScreenDialog&)>& whileShown) {
+    if (passRunning()) return false;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].button.role == ButtonRole::OpenChild &&
+            (screen::captionMatches(m_buttons[i].button.caption, caption) ||
+             screen::captionMatches(m_buttons[i].widget->text(), caption)))
+            return openChildIndex(static_cast<int>(i), whileShown);
+    return false;
+}
+
+bool ScreenDialog::openChildIndex(int index,
+                                  const std::function<void(ScreenDialog&)>& whileShown) {
+    const screen::Button b = m_buttons[static_cast<std::size_t>(index)].button;
+    if (b.takesValues && !takeValuesNow()) return false;
+    screen::Screen* child = b.openChild ? b.openChild() : nullptr;
+    if (!child) {
+        // Nothing opens; the parent may have changed its values telling the user why.
+        showFieldsNow();
+        refreshButtonCaptions();
+        return false;
+    }
+    {
+        ScreenDialog dialog(*child, m_host, this);
+        if (whileShown) {
+            dialog.prepare();
+            dialog.show();
+            QApplication::processEvents();
+            whileShown(dialog);
+            dialog.hide();
+        } else {
+            dialog.run();
+        }
+    }
+    if (b.childClosed) b.childClosed(child);
+    showFieldsNow();
+    refreshButtonCaptions();
+    return true;
+}
+
 QWidget* ScreenDialog::editor(int index) const {
     if (index < 0 || index >= controlCount()) return nullptr;
     const Field& f = m_fields[index];
     if (f.edit) return f.edit;
     if (f.box) return f.box;
     if (f.combo) return f.combo;
+    if (f.plain) return f.plain;
+    if (f.indicator) return f.indicator;
     if (f.group) return f.cell;
     return nullptr;
 }
@@ -272,6 +591,10 @@ bool ScreenDialog::press(const QString& caption) {
 void ScreenDialog::pressIndex(int index) {
     if (passRunning() || index < 0 || index >= static_cast<int>(m_buttons.size())) return;
     const screen::Button& b = m_buttons[index].button;
+    if (b.role == ButtonRole::OpenChild) {
+        openChildIndex(index, {});
+        return;
+    }
     if (b.takesValues && !takeValuesNow()) return;
     m_closeRequested = false;
     if (b.role == ButtonRole::Close) {
@@ -313,12 +636,28 @@ void ScreenDialog::onPassFinished() {
 }
 
 void ScreenDialog::setEditable(bool editable) {
-    for (Field& f : m_fields) {
-        // A read-only tick box is its own cell: it stays disabled.
-        const bool fixed = f.control.readOnly && f.control.kind == ControlKind::Check;
-        if (f.cell) f.cell->setEnabled(editable && !fixed);
-    }
+    m_editable = editable;
+    applyEnabled();
     for (ButtonSlot& slot : m_buttons) slot.widget->setEnabled(editable);
+}
+
+bool ScreenDialog::fieldEnabled(const Field& f) const {
+    if (f.control.enabled) return *f.control.enabled;
+    // A read-only tick box is its own cell: it stays disabled.
+    return !(f.control.readOnly && f.control.kind == ControlKind::Check);
+}
+
+void ScreenDialog::applyEnabled() {
+    for (Field& f : m_fields) {
+        if (f.indicator) {
+            // Greyed while not lit, whether a pass runs or not.
+            f.indicator->setEnabled(!f.control.checked || *f.control.checked);
+            continue;
+        }
+        // A read-only display of several lines stays readable during a pass.
+        if (f.plain && f.control.readOnly && !f.control.enabled) continue;
+        if (f.cell) f.cell->setEnabled(m_editable && fieldEnabled(f));
+    }
 }
 
 void ScreenDialog::refreshButtonCaptions() {
@@ -366,10 +705,13 @@ bool ScreenDialog::takeValues() {
 
 void ScreenDialog::showFieldsNow() {
     for (Field& f : m_fields) showField(f);
+    applyEnabled();
 }
 
 void ScreenDialog::showField(Field& f) {
     const screen::Control& c = f.control;
+    const bool wasShowing = m_showing;
+    m_showing = true;
     switch (c.kind) {
         case ControlKind::Text:
             if (f.edit && c.text) f.edit->setText(*c.text);
@@ -388,23 +730,44 @@ void ScreenDialog::showField(Field& f) {
                 f.combo->setCurrentIndex(*c.number >= 0 && *c.number < f.combo->count() ? *c.number
                                                                                         : -1);
             break;
+        case ControlKind::MultiLine:
+            if (f.plain && c.text && f.plain->toPlainText() != *c.text) {
+                f.plain->setPlainText(*c.text);
+                // A growing log shows its newest lines.
+                if (c.readOnly) f.plain->moveCursor(QTextCursor::End);
+            }
+            break;
+        case ControlKind::Indicator:
+            if (f.indicator) {
+                f.indicator->setText(c.text ? *c.text : screen::stripAccessKey(c.caption));
+                f.indicator->setEnabled(!c.checked || *c.checked);
+            }
+            break;
         case ControlKind::Label:
             break;
     }
+    m_showing = wasShowing;
 }
 
 void ScreenDialog::onEdited(int index) {
     Field& edited = m_fields[static_cast<std::size_t>(index)];
     const screen::Control& c = edited.control;
-    if (c.kind == ControlKind::Text && c.text) {
-        QString text = edited.edit->text();
+    if (c.kind == ControlKind::Text && c.text && edited.edit) {
+        QString text = screen::normalizeFieldText(c, edited.edit->text());
         if (c.maxLength > 0) text.truncate(c.maxLength);
         *c.text = text;
-    } else if (c.kind == ControlKind::Integer && c.number) {
+    } else if (c.kind == ControlKind::Integer && c.number && edited.edit) {
         // A number still being typed (empty, out of range) is left for the next press to refuse.
         int value = 0;
         if (screen::parseIntegerField(edited.edit->text(), c.minimum, c.maximum, value))
             *c.number = value;
+    } else if (c.edited) {
+        // Choices reach the screen at once where a hook wants to see them; the
+        // others are taken with the values before the next button.
+        if (edited.box && c.checked) *c.checked = edited.box->isChecked();
+        if (edited.group && c.number) *c.number = edited.group->checkedId();
+        if (edited.combo && c.number) *c.number = edited.combo->currentIndex();
+        if (edited.plain && c.text) *c.text = edited.plain->toPlainText();
     }
     if (!c.edited) return;
     // Only what the hook changed is shown again: other fields may hold typing
@@ -415,6 +778,7 @@ void ScreenDialog::onEdited(int index) {
     c.edited();
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (boundValue(m_fields[i].control) != before[i]) showField(m_fields[i]);
+    applyEnabled();
 }
 
 ScreenDialog::BoundValue ScreenDialog::boundValue(const screen::Control& c) {
@@ -426,19 +790,25 @@ ScreenDialog::BoundValue ScreenDialog::boundValue(const screen::Control& c) {
 }
 
 bool ScreenDialog::takeValuesNow() {
-    // Check every integer field first, so nothing is taken while one is refused.
+    // Check every field first, so nothing is taken while one is refused. Fields the
+    // user cannot change now (read-only, disabled) are taken as they are.
     std::vector<int> numbers(m_fields.size(), 0);
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const Field& f = m_fields[i];
-        if (f.control.kind != ControlKind::Integer || !f.edit || f.control.readOnly) continue;
-        if (!screen::parseIntegerField(f.edit->text(), f.control.minimum, f.control.maximum,
-                                       numbers[i])) {
-            m_host.message(screen::rangeMessage(f.control.minimum, f.control.maximum), {},
-                           platform::MessageIcon::Warning);
-            f.edit->setFocus();
-            f.edit->selectAll();
-            return false;
-        }
+        const screen::Control& c = f.control;
+        if (!f.edit || c.readOnly || !fieldEnabled(f)) continue;
+        QString message;
+        if (c.kind == ControlKind::Integer &&
+            !screen::parseIntegerField(f.edit->text(), c.minimum, c.maximum, numbers[i]))
+            message = screen::rangeMessage(c.minimum, c.maximum);
+        else if (c.kind == ControlKind::Text)
+            screen::checkFieldText(c, screen::normalizeFieldText(c, f.edit->text()), false,
+                                   message);
+        if (message.isEmpty()) continue;
+        m_host.message(message, {}, platform::MessageIcon::Warning);
+        f.edit->setFocus();
+        f.edit->selectAll();
+        return false;
     }
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         Field& f = m_fields[i];
@@ -447,13 +817,13 @@ bool ScreenDialog::takeValuesNow() {
         switch (c.kind) {
             case ControlKind::Text:
                 if (f.edit && c.text) {
-                    QString text = f.edit->text();
+                    QString text = screen::normalizeFieldText(c, f.edit->text());
                     if (c.maxLength > 0) text.truncate(c.maxLength);
                     *c.text = text;
                 }
                 break;
             case ControlKind::Integer:
-                if (f.edit && c.number) *c.number = numbers[i];
+                if (f.edit && c.number && fieldEnabled(f)) *c.number = numbers[i];
                 break;
             case ControlKind::Check:
                 if (f.box && c.checked) *c.checked = f.box->isChecked();
@@ -464,6 +834,10 @@ bool ScreenDialog::takeValuesNow() {
             case ControlKind::List:
                 if (f.combo && c.number) *c.number = f.combo->currentIndex();
                 break;
+            case ControlKind::MultiLine:
+                if (f.plain && c.text) *c.text = f.plain->toPlainText();
+                break;
+            case ControlKind::Indicator:
             case ControlKind::Label:
                 break;
         }

@@ -3,18 +3,23 @@
 #include <QDialog>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "common/screen/Screen.h"
 
 class QButtonGroup;
+class QVBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QToolButton;
 
 namespace screenqt {
 
@@ -22,10 +27,13 @@ class PassRunner;
 class StoppableHost;
 
 // The modal dialog of a screen, built from its declaration: group boxes with
-// grids, tick boxes, radio groups, lists, text fields with length limits and
-// integer fields with range checks. An Action button that talks to the meter
-// runs on a worker thread; meanwhile the controls are disabled and 停止 (or Esc)
-// ends the pass after its current request.
+// grids, tick boxes, radio groups, lists, text fields with length limits, classes
+// and a show/hide toggle for secrets, integer fields with range checks, indicators
+// and multi-line texts. Change hooks run as the user changes a control. Groups go
+// side by side in as many columns as fit 1024x768, with a scroll area beyond.
+// An Action button that talks to the meter runs on a worker thread; meanwhile the
+// controls are disabled and 停止 (or Esc) ends the pass after its current request.
+// An OpenChild button shows the child screen as a modal dialog over this one.
 class ScreenDialog : public QDialog {
     Q_OBJECT
 public:
@@ -52,9 +60,21 @@ public:
     bool press(const QString& caption);
     QPushButton* button(const QString& caption) const;
     QPushButton* stopButton() const { return m_stopButton; }
-    // The widget that edits control `index` of the declaration (null for labels).
+    // The widget that edits or shows control `index` of the declaration (null for labels).
     QWidget* editor(int index) const;
     int controlCount() const { return static_cast<int>(m_fields.size()); }
+    // The show/hide toggle beside a secret field (null for other controls).
+    QToolButton* secretToggle(int index) const;
+    // The scroll area around the groups; null when the screen fits without one.
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    // Captions of the buttons that open a child window.
+    QStringList childButtons() const;
+    // Opens the child window of an OpenChild button as its click does (modal).
+    // With `whileShown` the child is shown without a modal loop, handed to it and
+    // then closed (screenshots). False when no such button or nothing opened.
+    bool openChild(const QString& caption,
+                   const std::function<void(ScreenDialog&)>& whileShown = {});
 
 signals:
     void passStarted();
@@ -74,6 +94,9 @@ private:
         QButtonGroup* group = nullptr;
         std::vector<QRadioButton*> radios;
         QComboBox* combo = nullptr;
+        QLabel* indicator = nullptr;
+        QPlainTextEdit* plain = nullptr;
+        QToolButton* reveal = nullptr;
     };
     // What a control's bound member holds, to see what an edit hook changed.
     struct BoundValue {
@@ -88,16 +111,24 @@ private:
     };
 
     void build();
-    QWidget* makeCell(Field& field);
+    QWidget* makeCell(Field& field, QWidget* parent);
+    void connectChanges(int index);
+    // Places the group boxes in columns that fit the screen, in a scroll area if need be.
+    void arrangeSections(const std::vector<QWidget*>& sections, QVBoxLayout* outer,
+                         int defaultColumns);
     void pressIndex(int index);
+    bool openChildIndex(int index, const std::function<void(ScreenDialog&)>& whileShown);
     void runHandler(int index);
     void afterHandler(int index);
     void onPassFinished();
     void setEditable(bool editable);
+    // Shows every control enabled or not as its bound state says (and the pass allows).
+    void applyEnabled();
+    bool fieldEnabled(const Field& field) const;
     void refreshButtonCaptions();
     void showFieldsNow();
     void showField(Field& field);
-    // The user changed the text of field `index`: its value, its hook, what the hook changed.
+    // The user changed control `index`: its value, its hook, what the hook changed.
     void onEdited(int index);
     static BoundValue boundValue(const screen::Control& control);
     bool takeValuesNow();
@@ -111,6 +142,9 @@ private:
     std::vector<Field> m_fields;
     std::vector<ButtonSlot> m_buttons;
     QPushButton* m_stopButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    bool m_editable = true;
+    bool m_showing = false;  // moving values into the controls: not the user's change
     QString m_closedBy;
     int m_runningButton = -1;
     std::atomic<bool> m_closeRequested{false};

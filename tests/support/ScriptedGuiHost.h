@@ -24,6 +24,7 @@ public:
     }
 
     QStringList messages;
+    QList<platform::MessageIcon> messageIcons;  // the icon of each message, in order
     QStringList confirmations;
     QStringList status;
     std::deque<bool> answers;  // next confirmations; OK once used up
@@ -33,9 +34,10 @@ public:
     bool boxesOnUiThread = true;
 
 protected:
-    void showMessageBox(const QString& text, const QString&, platform::MessageIcon) override {
+    void showMessageBox(const QString& text, const QString&, platform::MessageIcon icon) override {
         boxesOnUiThread = boxesOnUiThread && QThread::currentThread() == qApp->thread();
         messages << text;
+        messageIcons << icon;
     }
     bool askOkCancel(const QString& text, const QString&, platform::MessageIcon) override {
         boxesOnUiThread = boxesOnUiThread && QThread::currentThread() == qApp->thread();
