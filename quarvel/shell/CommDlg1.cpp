@@ -158,7 +158,11 @@ std::vector<screen::Button> CCommDlg1::buttons() {
          .isDefault = true,
          .handler = [this] { OnConfirm(); }},
         {.caption = kCancel, .role = ButtonRole::Close, .takesValues = false},
-        {.caption = kDefaults, .talksToMeter = false, .handler = [this] { OnDefaults(); }},
+        // Resets the fields to the recommended values without taking (or refusing) them.
+        {.caption = kDefaults,
+         .talksToMeter = false,
+         .takesValues = false,
+         .handler = [this] { OnDefaults(); }},
     };
 }
 

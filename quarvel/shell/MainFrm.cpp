@@ -213,9 +213,10 @@ void CMainFrame::createStatusBar() {
 
 void CMainFrame::setStatusText(const QString& text, int pane) {
     QLabel* label = statusPane(pane);
-    if (!label || !statusBar()->isVisible()) return;
+    if (!label) return;
+    // Kept while the bar is hidden, so it shows when the bar comes back.
     label->setText(text);
-    label->repaint();
+    if (statusBar()->isVisible()) label->repaint();
 }
 
 QLabel* CMainFrame::statusPane(int pane) const {

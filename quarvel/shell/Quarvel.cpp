@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 #include <QTextStream>
 
@@ -15,6 +16,7 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
+#include "common/screen_qt/ScreenPictures.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 
@@ -95,7 +97,9 @@ bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
     int index = 0;
     for (const screen::ScreenEntry& entry : frame.view()->screens().entries()) {
         if (!entry.available()) continue;
+        frame.view()->screens().entryOpening(entry);
         screen::Screen* shown = entry.open();
+        if (!shown) continue;
         screenqt::ScreenDialog dialog(*shown, *m_host, &frame);
         dialog.prepare();
         dialog.show();
@@ -104,8 +108,15 @@ bool CQuarvelApp::saveScreenshots(const QString& folder, QString* error) {
             entry.caption == kSettingsCaption
                 ? QStringLiteral("settings.png")
                 : QStringLiteral("screen-%1.png").arg(++index, 2, 10, QLatin1Char('0'));
-        dialog.grab().save(dir.filePath(name));
-        QTextStream(stdout) << name << ' ' << stripAccessKey(entry.caption) << '\n';
+        // The screen and every child window its buttons open.
+        const QStringList written = screenqt::saveDialogPictures(dialog, dir.filePath(name));
+        if (written.isEmpty()) {
+            if (error) *error = QStringLiteral("cannot write into %1").arg(folder);
+            return false;
+        }
+        for (const QString& file : written)
+            QTextStream(stdout) << QFileInfo(file).fileName() << ' '
+                                << stripAccessKey(entry.caption) << '\n';
         dialog.hide();
     }
     return true;

@@ -68,6 +68,7 @@ void CQuarvelView::resizeEvent(QResizeEvent* event) {
 
 void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {
     if (!entry.available()) return;
+    m_screens->entryOpening(entry);
     screen::Screen* shown = entry.open();
     if (!shown) return;
     {

@@ -110,6 +110,30 @@ TEST_F(MainWindowTest, CommandRunsWhileTheWindowPaintsAndDrawsItsTraffic) {
     EXPECT_EQ(frame.view()->grab().toImage(), before);
 }
 
+TEST_F(MainWindowTest, StatusTextSentWhileTheBarIsHiddenShowsWhenItComesBack) {
+    frame.show();
+    frame.statusBar()->hide();
+    host.setStatusSink([this](const QString& text, int pane) { frame.setStatusText(text, pane); });
+    host.showStatus(QStringLiteral("电表正在清0"));
+    frame.statusBar()->show();
+    EXPECT_EQ(frame.statusPane(0)->text(), QStringLiteral("电表正在清0"));
+}
+
+TEST_F(MainWindowTest, ScreensAndCommandsTellTheCatalogWhichEntryOpens) {
+    QStringList opening;
+    catalog.beforeOpen = [&](const screen::ScreenEntry& entry) {
+        opening << entry.caption + (QApplication::activeModalWidget() ? "!" : "");
+    };
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    frame.action(QStringLiteral("端口设置"))->trigger();
+    frame.action(QStringLiteral("写设备地址"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame.commandRunning(); }));
+    EXPECT_EQ(opening, (QStringList{QStringLiteral("端口设置"), QStringLiteral("写设备地址")}));
+}
+
 TEST_F(MainWindowTest, SlaveSetupFromTheMenuStoresThePaddedAddress) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());

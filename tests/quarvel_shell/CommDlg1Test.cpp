@@ -162,6 +162,31 @@ TEST_F(CommDlg1Test, DefaultsThenCancelStoresNothing) {
     EXPECT_EQ(quarvel::g_alarmBeep, 1);
 }
 
+TEST_F(CommDlg1Test, DefaultsResetFieldsThatHoldBadTextWithoutRefusing) {
+    quarvel::CCommDlg1 screen;
+    screenqt::ScreenDialog dialog(screen, host);
+    dialog.prepare();
+    dialog.show();
+    QLineEdit* byteDelay = field(dialog, screen, QStringLiteral("字节延时"));
+    QLineEdit* commandDelay = field(dialog, screen, QStringLiteral("命令间延时"));
+    byteDelay->setText(QStringLiteral("x"));
+    commandDelay->setText(QStringLiteral("70000"));
+    ASSERT_TRUE(dialog.press(QStringLiteral("默认值")));
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(byteDelay->text(), QStringLiteral("30"));
+    EXPECT_EQ(commandDelay->text(), QStringLiteral("100"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(settings.contains(kSection, QStringLiteral("ZJYS")));
+    // Pressed again over new bad text, it resets the field again.
+    byteDelay->setText(QStringLiteral("-"));
+    ASSERT_TRUE(dialog.press(QStringLiteral("默认值")));
+    EXPECT_EQ(byteDelay->text(), QStringLiteral("30"));
+    ASSERT_TRUE(dialog.press(QStringLiteral("重新初始化")));
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(key("ZJYS"), 30);
+    EXPECT_EQ(key("MLYS"), 100);
+}
+
 TEST_F(CommDlg1Test, ConfirmFromTheMenuReopensThePortAndReports) {
     quarvel::QuarvelScreens screens;
     for (const screen::ScreenEntry& entry : screens.entries()) {

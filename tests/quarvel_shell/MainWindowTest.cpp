@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,31 @@ TEST_F(MainWindowTest, StartsMaximizedWithTitleMenusAndStatusPanes) {
 
     quarvel::ShowStatusText(QStringLiteral("正在抄读日期"));
     EXPECT_EQ(frame().statusPane(0)->text(), QStringLiteral("正在抄读日期"));
+}
+
+TEST_F(MainWindowTest, StatusTextSentWhileTheBarIsHiddenShowsWhenItComesBack) {
+    QAction* bar = frame().action(QStringLiteral("状态栏"));
+    ASSERT_NE(bar, nullptr);
+    bar->trigger();
+    ASSERT_FALSE(frame().statusBar()->isVisible());
+    quarvel::ShowStatusText(QStringLiteral("正在抄读时间"));
+    bar->trigger();
+    ASSERT_TRUE(frame().statusBar()->isVisible());
+    EXPECT_EQ(frame().statusPane(0)->text(), QStringLiteral("正在抄读时间"));
+}
+
+TEST_F(MainWindowTest, EachOpeningTellsTheCatalogWhichEntryOpensFirst) {
+    quarvel::QuarvelScreens& screens = frame().view()->screens();
+    QStringList opening;
+    screens.beforeOpen = [&](const screen::ScreenEntry& entry) {
+        // Told before the screen is shown.
+        opening << entry.caption + (QApplication::activeModalWidget() ? "!" : "");
+    };
+    ModalCloser closer;
+    frame().action(quarvel::kInfoCaption)->trigger();
+    frame().action(quarvel::kSpecialCaption)->trigger();
+    EXPECT_EQ(opening, (QStringList{quarvel::kInfoCaption, quarvel::kSpecialCaption}));
+    EXPECT_EQ(closer.titles.size(), 2);
 }
 
 TEST_F(MainWindowTest, EveryEnabledScreenCommandOpensItsScreen) {

@@ -115,8 +115,9 @@ void CMainFrame::createStatusBar() {
 void CMainFrame::setStatusText(const QString& text, int pane) {
     QLabel* label = statusPane(pane);
     if (!label) return;
+    // Kept while the bar is hidden, so it shows when the bar comes back.
     label->setText(text);
-    label->repaint();
+    if (statusBar()->isVisible()) label->repaint();
 }
 
 QLabel* CMainFrame::statusPane(int pane) const {
@@ -129,17 +130,32 @@ QAction* CMainFrame::action(const QString& caption) const {
     return nullptr;
 }
 
+std::optional<screen::ScreenEntry> CMainFrame::entry(const QString& caption) const {
+    for (screen::ScreenEntry& e : m_catalog.entries())
+        if (e.caption == caption) return std::move(e);
+    return std::nullopt;
+}
+
 void CMainFrame::openScreen(const QString& caption) {
     if (commandRunning()) return;
-    std::unique_ptr<screen::Screen> shown = m_catalog.makeScreen(caption);
+    const std::optional<screen::ScreenEntry> found = entry(caption);
+    if (!found || !found->available()) return;
+    m_catalog.entryOpening(*found);
+    screen::Screen* shown = found->open();
     if (!shown) return;
-    screenqt::ScreenDialog dialog(*shown, m_host, this);
-    dialog.run();
+    {
+        screenqt::ScreenDialog dialog(*shown, m_host, this);
+        dialog.run();
+    }
+    if (found->closed) found->closed(shown);
 }
 
 void CMainFrame::runCommand(const QString& caption) {
     const auto command = m_catalog.command(caption);
     if (!command || commandRunning()) return;
+    // A command talks to the meter as its screen would.
+    if (const std::optional<screen::ScreenEntry> found = entry(caption))
+        m_catalog.entryOpening(*found);
     menuBar()->setEnabled(false);
     if (!m_runner->start(command)) menuBar()->setEnabled(true);
 }

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <optional>
+
+#include "common/screen/Screen.h"
 
 class QAction;
 class QLabel;
@@ -39,6 +42,8 @@ public:
     bool commandRunning() const;
 
 private:
+    // The catalog's entry of a menu caption.
+    std::optional<screen::ScreenEntry> entry(const QString& caption) const;
     void createMenus();
     void createStatusBar();
     void onAbout();

@@ -11,6 +11,7 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
+#include "common/screen_qt/ScreenPictures.h"
 #include "prollen/app/screens/ProllenCatalog.h"
 #include "prollen/app/screens/ProllenLink.h"
 #include "prollen/app/screens/Startup.h"
@@ -93,15 +94,25 @@ bool CProllenApp::saveScreenshots(const QString& folder, QString* error) {
     };
     if (!save(frame, QStringLiteral("main-window"))) return false;
     for (const auto& [caption, name] : kShotNames) {
-        std::unique_ptr<screen::Screen> shown = m_catalog->makeScreen(QString::fromUtf8(caption));
-        if (!shown) continue;
-        screenqt::ScreenDialog dialog(*shown, *m_host, &frame);
-        shown->opening();
-        dialog.show();
-        QApplication::processEvents();
-        const bool saved = save(dialog, QString::fromLatin1(name));
-        dialog.hide();
-        if (!saved) return false;
+        for (const screen::ScreenEntry& entry : m_catalog->entries()) {
+            if (entry.caption != QString::fromUtf8(caption) || !entry.available()) continue;
+            m_catalog->entryOpening(entry);
+            screen::Screen* shown = entry.open();
+            if (!shown) continue;
+            screenqt::ScreenDialog dialog(*shown, *m_host, &frame);
+            dialog.prepare();
+            dialog.show();
+            QApplication::processEvents();
+            // The screen and every child window its buttons open.
+            const QString path =
+                dir.filePath(QStringLiteral("prollen-%1.png").arg(QString::fromLatin1(name)));
+            const bool saved = !screenqt::saveDialogPictures(dialog, path).isEmpty();
+            dialog.hide();
+            if (!saved) {
+                if (error) *error = QStringLiteral("cannot write %1").arg(path);
+                return false;
+            }
+        }
     }
     CAboutDlg about(&frame);
     about.show();
