@@ -34,12 +34,14 @@ namespace {
 // Sections (group boxes) are stacked; from this many on they go two to a row.
 constexpr int kTwoColumnsFrom = 4;
 // Width, in digits, beyond which a field grows no wider for its length limit.
-constexpr int kWidestField = 24;
+constexpr int kWidestField = 20;
+// Least room between group boxes side by side or one above the other.
+constexpr int kSectionSpacing = 6;
 const QString kStopCaption = QStringLiteral("停止");
 const QString kShowSecret = QStringLiteral("显示");
 const QString kHideSecret = QStringLiteral("隐藏");
 // What a dialog may take of a 1024x768 screen: the window frame and a task bar off.
-constexpr QSize kScreenRoom(1000, 700);
+constexpr QSize kScreenRoom(1014, 700);
 
 // Typing into a field of a class: lower case becomes upper case where the class
 // says so, and characters the class never takes are not accepted.
@@ -297,8 +299,10 @@ void ScreenDialog::arrangeSections(const std::vector<QWidget*>& sections, QVBoxL
     std::vector<QSize> hints;
     for (QWidget* box : sections) hints.push_back(box->sizeHint());
     const int count = static_cast<int>(sections.size());
-    const int spacing = std::max(0, style()->layoutSpacing(QSizePolicy::GroupBox,
-                                                           QSizePolicy::GroupBox, Qt::Vertical));
+    // Group boxes keep a little room between them (styles that give none get some).
+    const int spacing = std::max(kSectionSpacing, style()->layoutSpacing(QSizePolicy::GroupBox,
+                                                                         QSizePolicy::GroupBox,
+                                                                         Qt::Horizontal));
 
     // Room for the groups inside a dialog on a 1024x768 screen: the dialog's margins,
     // its button row and the window frame and task bar taken off.
@@ -307,21 +311,22 @@ void ScreenDialog::arrangeSections(const std::vector<QWidget*>& sections, QVBoxL
     const QSize room(kScreenRoom.width() - margins.left() - margins.right(),
                      kScreenRoom.height() - margins.top() - margins.bottom() - buttonsHeight);
 
-    // The rows of the default grid, as long as they fit.
+    // The default grid (one or two to a row), as long as it fits.
     {
+        std::vector<int> columnWidths(static_cast<std::size_t>(defaultColumns), 0);
+        std::vector<int> rowHeights(static_cast<std::size_t>((count + defaultColumns - 1) /
+                                                             std::max(defaultColumns, 1)),
+                                    0);
+        for (int i = 0; i < count; ++i) {
+            int& w = columnWidths[static_cast<std::size_t>(i % defaultColumns)];
+            int& h = rowHeights[static_cast<std::size_t>(i / defaultColumns)];
+            w = std::max(w, hints[i].width());
+            h = std::max(h, hints[i].height());
+        }
         int width = 0;
         int height = 0;
-        for (int row = 0; row * defaultColumns < count; ++row) {
-            int rowWidth = 0;
-            int rowHeight = 0;
-            for (int col = 0; col < defaultColumns && row * defaultColumns + col < count; ++col) {
-                const QSize& h = hints[row * defaultColumns + col];
-                rowWidth += (col > 0 ? spacing : 0) + h.width();
-                rowHeight = std::max(rowHeight, h.height());
-            }
-            width = std::max(width, rowWidth);
-            height += (row > 0 ? spacing : 0) + rowHeight;
-        }
+        for (int w : columnWidths) width += (width > 0 ? spacing : 0) + w;
+        for (int h : rowHeights) height += (height > 0 ? spacing : 0) + h;
         if (width <= room.width() && height <= room.height()) {
             auto* grid = new QGridLayout(host);
             grid->setContentsMargins(0, 0, 0, 0);
