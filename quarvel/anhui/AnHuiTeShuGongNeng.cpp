@@ -179,7 +179,11 @@ void CAnHuiTeShuGongNeng::runCommand(const Bytes& frame, const QString& statusTe
 }
 
 void CAnHuiTeShuGongNeng::handleReply() {
-    const Bytes frame = g_comm->CheckReply();
+    applyReply(g_comm->CheckReply());
+    showFields();
+}
+
+void CAnHuiTeShuGongNeng::applyReply(const Bytes& frame) {
     if (frame.size() >= 10) {
         const std::uint8_t control = frame[8];
         const std::uint8_t length = frame[9];
@@ -214,7 +218,6 @@ void CAnHuiTeShuGongNeng::handleReply() {
                 break;
         }
     }
-    showFields();
 }
 
 }  // namespace quarvel

@@ -277,10 +277,14 @@ void CAnHuiZhongHeXingXi::handleReply() {
     const Bytes frame = g_comm->CheckReply();
     if (!frame.empty()) {
         ShowStandardOutcome(frame);
-        if (const std::optional<ReadReply> reply = ParseReadReply(frame))
-            decode(reply->di, reply->data);
+        decodeReply(frame);
     }
     showFields();
+}
+
+void CAnHuiZhongHeXingXi::decodeReply(const Bytes& frame) {
+    if (const std::optional<ReadReply> reply = ParseReadReply(frame))
+        decode(reply->di, reply->data);
 }
 
 void CAnHuiZhongHeXingXi::decode(std::uint16_t di, const Bytes& data) {
