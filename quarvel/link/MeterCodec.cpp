@@ -67,7 +67,8 @@ Bytes AddressBytes(const QString& paddedAddress) {
 QString AddressText(const Bytes& addressBytes) {
     if (addressBytes.size() != kAddressLength / 2) return {};
     QString text;
-    for (auto it = addressBytes.rbegin(); it != addressBytes.rend(); ++it) text += ByteToHexText(*it);
+    for (auto it = addressBytes.rbegin(); it != addressBytes.rend(); ++it)
+        text += ByteToHexText(*it);
     return text;
 }
 
@@ -133,8 +134,7 @@ Bytes BeijingClockBytes(const QDateTime& utc) {
 
 Bytes BeijingDateBytes(const QDateTime& utc) {
     const BeijingTime t = ToBeijingTime(utc);
-    return {NumberToBcd(t.weekday), NumberToBcd(t.day), NumberToBcd(t.month),
-            NumberToBcd(t.year)};
+    return {NumberToBcd(t.weekday), NumberToBcd(t.day), NumberToBcd(t.month), NumberToBcd(t.year)};
 }
 
 Bytes BeijingTimeBytes(const QDateTime& utc) {

@@ -37,7 +37,8 @@ QString EveryMeterWarning(const Bytes& header, Framing framing) {
     const QString address = AddressText(AddressOf(header));
     switch (ReachOf(header, framing)) {
         case AddressReach::Broadcast:
-            return QStringLiteral("通信地址%1是广播地址，线上所有电表都将执行此命令！").arg(address);
+            return QStringLiteral("通信地址%1是广播地址，线上所有电表都将执行此命令！")
+                .arg(address);
         case AddressReach::Wildcard:
             return QStringLiteral("通信地址%1含通配符AA，线上所有地址相符的电表都将执行此命令！")
                 .arg(address);

@@ -87,12 +87,18 @@ TEST(MeterCodecClock, BeijingTimeRollsTheCalendarOverWithTheHours) {
         Bytes date;   // WW DD MM YY
         Bytes time;   // ss mm hh
     } cases[] = {
-        {Utc(2026, 3, 31, 17, 30, 5), {0x05, 0x30, 0x01, 0x01, 0x04, 0x26},
-         {0x03, 0x01, 0x04, 0x26}, {0x05, 0x30, 0x01}},
-        {Utc(2026, 12, 31, 20, 0, 0), {0x00, 0x00, 0x04, 0x01, 0x01, 0x27},
-         {0x05, 0x01, 0x01, 0x27}, {0x00, 0x00, 0x04}},
-        {Utc(2026, 3, 8, 9, 59, 59), {0x59, 0x59, 0x17, 0x08, 0x03, 0x26},
-         {0x00, 0x08, 0x03, 0x26}, {0x59, 0x59, 0x17}},  // a Sunday: weekday 0
+        {Utc(2026, 3, 31, 17, 30, 5),
+         {0x05, 0x30, 0x01, 0x01, 0x04, 0x26},
+         {0x03, 0x01, 0x04, 0x26},
+         {0x05, 0x30, 0x01}},
+        {Utc(2026, 12, 31, 20, 0, 0),
+         {0x00, 0x00, 0x04, 0x01, 0x01, 0x27},
+         {0x05, 0x01, 0x01, 0x27},
+         {0x00, 0x00, 0x04}},
+        {Utc(2026, 3, 8, 9, 59, 59),
+         {0x59, 0x59, 0x17, 0x08, 0x03, 0x26},
+         {0x00, 0x08, 0x03, 0x26},
+         {0x59, 0x59, 0x17}},  // a Sunday: weekday 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quarvel::BeijingClockBytes(c.utc), c.clock) << c.utc.toString().toStdString();
@@ -106,8 +112,8 @@ TEST(MeterCodecClock, BroadcastClockFrameGoesToNinesWithControl08) {
     settings.countFe = 1;
     settings.count16 = 1;
     EXPECT_EQ(quarvel::BroadcastClockFrame(Utc(2026, 3, 31, 17, 30, 5), settings),
-              (Bytes{0xFE, 0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x08, 0x06, 0x38, 0x63,
-                     0x34, 0x34, 0x37, 0x59, 0x07, 0x16, 0x16}));
+              (Bytes{0xFE, 0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x08,
+                     0x06, 0x38, 0x63, 0x34, 0x34, 0x37, 0x59, 0x07, 0x16, 0x16}));
 }
 
 TEST(MeterCodecPasswords, ThreeFormsPadOnTheLeftAndSendTheLastPairFirst) {
@@ -187,8 +193,8 @@ TEST(MeterCodecReplies, DecodeByIdentifierFillsOnlyWhenTheWholeLayoutArrived) {
         data.push_back(static_cast<std::uint8_t>(v + 0x33));
     EXPECT_EQ(quarvel::DecodeByIdentifier(0x901F, data, layoutOf, fill),
               quarvel::DecodeResult::Filled);
-    EXPECT_EQ(filled, (std::vector<std::pair<int, QString>>{{kTotal, "00012345"},
-                                                            {kPeak, "00008899"}}));
+    EXPECT_EQ(filled,
+              (std::vector<std::pair<int, QString>>{{kTotal, "00012345"}, {kPeak, "00008899"}}));
 
     filled.clear();
     data.pop_back();

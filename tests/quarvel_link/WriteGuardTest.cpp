@@ -67,9 +67,10 @@ TEST_F(WriteGuardTest, AWriteQuestionNamesTheAddressInsteadOfASecondQuestion) {
     quarvel::WriteGuard wildcard;
     EXPECT_TRUE(wildcard.confirmWrite(Header("AAAAAAAA1234"), prompt));
     EXPECT_TRUE(wildcard.allow(Header("AAAAAAAA1234")));  // the answer covers the pass
-    EXPECT_EQ(host.confirmations,
-              (QStringList{prompt, QStringLiteral("现在准备写数据，通信地址AAAAAAAA1234含通配符AA，"
-                                                  "线上所有地址相符的电表都将执行此命令！确定吗？")}));
+    EXPECT_EQ(
+        host.confirmations,
+        (QStringList{prompt, QStringLiteral("现在准备写数据，通信地址AAAAAAAA1234含通配符AA，"
+                                            "线上所有地址相符的电表都将执行此命令！确定吗？")}));
 }
 
 }  // namespace

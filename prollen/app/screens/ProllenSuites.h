@@ -20,8 +20,8 @@ class ProllenRegistry {
 public:
     using Factory = std::function<std::unique_ptr<screen::Screen>()>;
     struct Registered {
-        Factory make;                  // a screen, or
-        std::function<void()> run;     // a command
+        Factory make;               // a screen, or
+        std::function<void()> run;  // a command
         QString persona = kProllenPersona;
     };
 

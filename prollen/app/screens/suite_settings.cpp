@@ -10,7 +10,8 @@ namespace prollen {
 void registerSuite_settings(ProllenRegistry& registry) {
     CProllenComm& comm = registry.comm();
     registry.command(QStringLiteral("端口初始化"), [&comm] { RunPortInitialisation(comm); });
-    registry.screen(QStringLiteral("从站设置"), [&comm] { return std::make_unique<CSlaveSetup>(comm); });
+    registry.screen(QStringLiteral("从站设置"),
+                    [&comm] { return std::make_unique<CSlaveSetup>(comm); });
     registry.screen(QStringLiteral("端口设置"),
                     [&comm] { return std::make_unique<CPortSettings>(comm); });
     registry.screen(QStringLiteral("选项设置"),
