@@ -7,11 +7,11 @@
 #include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
+#include "quarvel/link/MeterCodec.h"
+#include "quarvel/link/WriteGuard.h"
 
 namespace quarvel {
 
-using anhui::PadLeft;
-using anhui::PairBytes;
 using platform::Bytes;
 using screen::Button;
 using screen::ButtonRole;
@@ -31,11 +31,6 @@ const QStringList kRates = {QStringLiteral("1200"), QStringLiteral("2400"), QStr
 constexpr std::uint8_t kRateCodes[] = {0x01, 0x10, 0x20, 0x40};
 
 const QStringList kLevels = {QStringLiteral("一级"), QStringLiteral("二级")};
-
-// Six password digits as the three bytes of a password block, last pair first.
-Bytes PasswordBytes(const QString& sixDigits) {
-    return PairBytes(sixDigits, {4, 2, 0});
-}
 
 }  // namespace
 
@@ -143,30 +138,36 @@ void CAnHuiTeShuGongNeng::communicate() {
     m_oldPassword = PadLeft(m_oldPassword, kPasswordLength);
     m_newPassword = PadLeft(m_newPassword, kPasswordLength);
 
-    if (m_writeAddress && !StopRequested()) {
-        const Bytes data = PairBytes(address, {10, 8, 6, 4, 2, 0});
-        runCommand(BuildRequest(broadcastHeader, 0x0A, data, settings),
+    // The rate and password changes go to the typed address; when that reaches
+    // every meter the user agrees once before anything of the pass is sent. The
+    // address write and the clock setting are broadcast by their nature.
+    std::uint8_t code = 0;
+    const bool rateChosen = rateCode(code);
+    if ((m_changeRate && rateChosen) || m_changePassword) {
+        WriteGuard guard;
+        if (!guard.allow(header)) {
+            showFields();
+            return;
+        }
+    }
+
+    if (m_writeAddress && !StopRequested())
+        runCommand(BuildRequest(broadcastHeader, 0x0A, AddressBytes(address), settings),
                    QStringLiteral("写设备地址"));
-    }
-    if (m_broadcastClock && !StopRequested()) {
-        const Bytes data = anhui::BeijingClockBytes(g_comm->clock().nowUtc());
-        runCommand(BuildRequest(broadcastHeader, 0x08, data, settings), QStringLiteral("广播校时"));
-    }
+    if (m_broadcastClock && !StopRequested())
+        runCommand(BroadcastClockFrame(g_comm->clock().nowUtc(), settings),
+                   QStringLiteral("广播校时"));
     if (m_changeRate && !StopRequested()) {
-        std::uint8_t code = 0;
-        if (rateCode(code))
+        if (rateChosen)
             runCommand(BuildRequest(header, 0x0C, {code}, settings),
                        QStringLiteral("更改通信速率为"));
         else
             g_comm->host().message(QStringLiteral("请先选择通信速率"));
     }
     if (m_changePassword && !StopRequested()) {
-        Bytes data{static_cast<std::uint8_t>(m_oldLevel == 1 ? 1 : 0)};
-        const Bytes oldBytes = PasswordBytes(m_oldPassword);
-        data.insert(data.end(), oldBytes.begin(), oldBytes.end());
-        data.push_back(static_cast<std::uint8_t>(m_newLevel == 1 ? 1 : 0));
-        const Bytes newBytes = PasswordBytes(m_newPassword);
-        data.insert(data.end(), newBytes.begin(), newBytes.end());
+        Bytes data = LevelPasswordBlock(m_oldLevel == 1 ? 1 : 0, m_oldPassword);
+        const Bytes newBlock = LevelPasswordBlock(m_newLevel == 1 ? 1 : 0, m_newPassword);
+        data.insert(data.end(), newBlock.begin(), newBlock.end());
         runCommand(BuildRequest(header, 0x0F, data, settings), QStringLiteral("修改密码"));
     }
     showFields();
@@ -178,7 +179,11 @@ void CAnHuiTeShuGongNeng::runCommand(const Bytes& frame, const QString& statusTe
 }
 
 void CAnHuiTeShuGongNeng::handleReply() {
-    const Bytes frame = g_comm->CheckReply();
+    applyReply(g_comm->CheckReply());
+    showFields();
+}
+
+void CAnHuiTeShuGongNeng::applyReply(const Bytes& frame) {
     if (frame.size() >= 10) {
         const std::uint8_t control = frame[8];
         const std::uint8_t length = frame[9];
@@ -199,8 +204,7 @@ void CAnHuiTeShuGongNeng::handleReply() {
                 // says they are data, not the checksum and trailer of a short reply.
                 if (frame.size() >= 15 && length >= 4) {
                     const int level = static_cast<std::uint8_t>(frame[10] - 0x33);
-                    const QString text = ReplyByteToHex(frame[13]) + ReplyByteToHex(frame[12]) +
-                                         ReplyByteToHex(frame[11]);
+                    const QString text = ReplyDigits(frame, 11, 3).value_or(QString());
                     if (level == 0) {
                         m_password1 = text;
                         m_oldPassword = m_newPassword;
@@ -214,7 +218,6 @@ void CAnHuiTeShuGongNeng::handleReply() {
                 break;
         }
     }
-    showFields();
 }
 
 }  // namespace quarvel

@@ -30,6 +30,10 @@ public:
     void communicate();
     void saveAndExit();
 
+    // The screen's outcome of a reply frame the check accepted (from its first
+    // 0x68): its status text, and the password a password-change reply carries.
+    void applyReply(const platform::Bytes& frame);
+
 private:
     void runCommand(const platform::Bytes& frame, const QString& statusText);
     void handleReply();

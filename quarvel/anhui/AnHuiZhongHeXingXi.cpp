@@ -10,11 +10,11 @@
 #include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
+#include "quarvel/link/MeterCodec.h"
+#include "quarvel/link/WriteGuard.h"
 
 namespace quarvel {
 
-using anhui::PadLeft;
-using anhui::PadRight;
 using platform::Bytes;
 using screen::Button;
 using screen::ButtonRole;
@@ -26,6 +26,8 @@ namespace {
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
+
+constexpr int kProgramDateLines = 3;
 
 bool Bit(std::uint8_t value, int bit) {
     return (value >> bit) & 1;
@@ -53,9 +55,13 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         controls.push_back(screen::check(caption, value, group, row, column));
     };
     auto field = [&controls, this](int id, const QString& group, int row, int column) {
-        Control c =
-            screen::text(Utf8(kFieldDefs[id].caption), &m_fields[static_cast<std::size_t>(id)],
-                         kFieldDefs[id].maxLength, group, row, column);
+        QString* value = &m_fields[static_cast<std::size_t>(id)];
+        const QString caption = Utf8(kFieldDefs[id].caption);
+        // The five programming dates are shown in a read-only field of several lines.
+        Control c = id == kProgramDates
+                        ? screen::multiLine(caption, value, kProgramDateLines, true, group, row,
+                                            column)
+                        : screen::text(caption, value, kFieldDefs[id].maxLength, group, row, column);
         if (id == kModeWord1 || id == kModeWord2) c.edited = [this, id] { modeWordEdited(id); };
         controls.push_back(c);
         return &controls.back();
@@ -174,10 +180,7 @@ void CAnHuiZhongHeXingXi::readData() {
 
 Bytes CAnHuiZhongHeXingXi::passwordBlock() const {
     const QString password = m_password2.isEmpty() ? anhui::DefaultMeterPassword() : m_password2;
-    Bytes block{0x01};
-    const Bytes digits = anhui::PairBytes(PadLeft(password, 6), {4, 2, 0});
-    block.insert(block.end(), digits.begin(), digits.end());
-    return block;
+    return LevelPasswordBlock(0x01, password);
 }
 
 std::uint8_t CAnHuiZhongHeXingXi::restDayByte() const {
@@ -209,7 +212,9 @@ void CAnHuiZhongHeXingXi::writeData() {
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
     const Bytes password = passwordBlock();
-    if (!ConfirmWriteData()) return;
+    // One question before the pass; it names the address when every meter takes the writes.
+    WriteGuard guard;
+    if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || !item.writeName) continue;
@@ -252,10 +257,7 @@ void CAnHuiZhongHeXingXi::selectSettable() {
 void CAnHuiZhongHeXingXi::broadcastClock() {
     if (!g_comm) return;
     if (!ConfirmBroadcastClock()) return;
-    const CycleSettings settings = CycleSettings::read();
-    const Bytes data = anhui::BeijingClockBytes(g_comm->clock().nowUtc());
-    g_comm->SendFrame(
-        BuildRequest(BuildAddressHeader(QStringLiteral("999999999999")), 0x08, data, settings));
+    g_comm->SendFrame(BroadcastClockFrame(g_comm->clock().nowUtc(), CycleSettings::read()));
 }
 
 void CAnHuiZhongHeXingXi::modeWordEdited(int field) {
@@ -275,35 +277,30 @@ void CAnHuiZhongHeXingXi::handleReply() {
     const Bytes frame = g_comm->CheckReply();
     if (!frame.empty()) {
         ShowStandardOutcome(frame);
-        const std::size_t length = frame[9];
-        // CheckReply has made sure the frame holds all L data bytes.
-        if (frame[8] == 0x81 && length >= 2 && frame.size() >= 10 + length) {
-            const std::uint16_t di =
-                static_cast<std::uint16_t>((static_cast<std::uint8_t>(frame[11] - 0x33) << 8) |
-                                           static_cast<std::uint8_t>(frame[10] - 0x33));
-            decode(di, Bytes(frame.begin() + 12, frame.begin() + 10 + static_cast<long>(length)));
-        }
+        decodeReply(frame);
     }
     showFields();
 }
 
+void CAnHuiZhongHeXingXi::decodeReply(const Bytes& frame) {
+    if (const std::optional<ReadReply> reply = ParseReadReply(frame))
+        decode(reply->di, reply->data);
+}
+
 void CAnHuiZhongHeXingXi::decode(std::uint16_t di, const Bytes& data) {
-    const auto found = std::find_if(std::begin(kItems), std::end(kItems),
-                                    [di](const ItemDef& item) { return item.di == di; });
-    if (found == std::end(kItems) || !found->readName) return;
-    const ItemDef& item = *found;
-
-    // A row is filled only when every byte it shows has arrived.
-    int needed = item.special == Special::None ? 0 : 1;
-    for (const ReadPart& part : item.read)
-        if (part.field != kNoField) needed = std::max(needed, BytesNeeded(part.pattern));
-    if (static_cast<int>(data.size()) < needed) return;
-
-    for (const ReadPart& part : item.read)
-        if (part.field != kNoField) m_fields[part.field] = Render(part.pattern, data);
+    const ItemDef* item = FindReadItem(di);
+    if (!item) return;
+    // A row is filled only when every byte it shows has arrived; a status word needs its byte.
+    if (item->special != Special::None && data.empty()) return;
+    const DecodeResult result = DecodeByIdentifier(
+        di, data, [item](std::uint16_t) { return ReadLayout(*item); },
+        [this](int field, const QString& text) {
+            if (field >= 0 && field < kFieldCount) m_fields[static_cast<std::size_t>(field)] = text;
+        });
+    if (result == DecodeResult::TooShort) return;
 
     const std::uint8_t word = data.empty() ? 0 : static_cast<std::uint8_t>(data[0] - 0x33);
-    switch (item.special) {
+    switch (item->special) {
         case Special::RunStatus:
             ShowBit(word, 0, m_autoReading, m_manualReading);
             ShowBit(word, 1, m_slidingDemand, m_blockDemand);

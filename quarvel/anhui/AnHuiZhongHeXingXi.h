@@ -36,6 +36,11 @@ public:
     void selectSettable();
     void broadcastClock();
 
+    // Fills the fields from a reply frame the check accepted (from its first 0x68),
+    // as the reply handler does: a normal read reply fills the row of its
+    // identifier when all the row's bytes arrived; anything else changes nothing.
+    void decodeReply(const platform::Bytes& frame);
+
 private:
     // After mode word `field` was edited: takes the values in; if that field now
     // holds the shortcut trigger ("KVL") it gets the shortcut value.

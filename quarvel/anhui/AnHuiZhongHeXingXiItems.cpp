@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "quarvel/link/Communication.h"
-
 namespace quarvel::zhonghe {
-
-using platform::Bytes;
 
 namespace {
 
@@ -150,31 +146,17 @@ const ItemDef kItems[CAnHuiZhongHeXingXi::kItemCount] = {
 };
 // clang-format on
 
-// Highest data byte a pattern uses, plus one.
-int BytesNeeded(const char* pattern) {
-    int needed = 0;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p != 'B') continue;
-        int index = 0;
-        while (p[1] >= '0' && p[1] <= '9') index = index * 10 + (*++p - '0');
-        needed = std::max(needed, index + 1);
-    }
-    return needed;
+const ItemDef* FindReadItem(std::uint16_t di) {
+    const auto found = std::find_if(std::begin(kItems), std::end(kItems), [di](const ItemDef& item) {
+        return item.di == di && item.readName;
+    });
+    return found == std::end(kItems) ? nullptr : found;
 }
 
-// The field text for a pattern; the caller has checked that the bytes are there.
-QString Render(const char* pattern, const Bytes& data) {
-    QString text;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p != 'B') {
-            text += QLatin1Char(*p);
-            continue;
-        }
-        int index = 0;
-        while (p[1] >= '0' && p[1] <= '9') index = index * 10 + (*++p - '0');
-        text += ReplyByteToHex(data.at(static_cast<std::size_t>(index)));
-    }
-    return text;
+Layout ReadLayout(const ItemDef& item) {
+    std::size_t count = 0;
+    while (count < std::size(item.read) && item.read[count].field != kNoField) ++count;
+    return Layout(item.read, count);
 }
 
 }  // namespace quarvel::zhonghe

@@ -5,6 +5,7 @@
 
 #include "AnHuiZhongHeXingXi.h"
 #include "common/platform/Bytes.h"
+#include "quarvel/link/MeterCodec.h"
 
 // The item table of the comprehensive-information screen, as data.
 namespace quarvel::zhonghe {
@@ -61,10 +62,7 @@ extern const FieldDef kFieldDefs[kFieldTotal];
 
 // How a read reply fills one field: "B2B1B0" joins the texts of data bytes 2, 1
 // and 0; any other character is copied as it stands ("  ", ",").
-struct ReadPart {
-    Field field = kNoField;
-    const char* pattern = nullptr;
-};
+using ReadPart = LayoutField;
 
 // How a write takes one field: padded with "0" to `digits` characters, then one
 // byte per two-character pair at the listed positions (-1 ends the list).
@@ -98,10 +96,10 @@ constexpr int kDemandClear = 23;
 constexpr int kCtItem = 34;
 constexpr int kPtItem = 35;
 
-// Highest data byte a read layout uses, plus one.
-int BytesNeeded(const char* pattern);
+// The item that reads an identifier; null when none does.
+const ItemDef* FindReadItem(std::uint16_t di);
 
-// The field text of a read layout; the caller has checked that the bytes are there.
-QString Render(const char* pattern, const platform::Bytes& data);
+// The fields an item's read reply fills, with their byte patterns.
+Layout ReadLayout(const ItemDef& item);
 
 }  // namespace quarvel::zhonghe

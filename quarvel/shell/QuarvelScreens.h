@@ -4,25 +4,27 @@
 #include <memory>
 
 #include "common/screen/Screen.h"
+#include "common/screen/SuiteRegistry.h"
+#include "quarvel/anhui/AnHuiSuite.h"
 
 namespace quarvel {
 
 class CCommDlg1;
 
-// Menu captions the shell refers to.
+// Menu captions the shell refers to (the Anhui ones come with their suite).
 inline const QString kSettingsMenu = QStringLiteral("通信串口(&C)");
 inline const QString kSettingsCaption = QStringLiteral("初始化串口(&H)");
-inline const QString kAnhuiMenu = QStringLiteral("安徽三相表(&A)");
-inline const QString kSpecialCaption = QStringLiteral("特殊功能(&T)");
-inline const QString kInfoCaption = QStringLiteral("综合信息(&Z)");
 
-// The shared address kept when 特殊功能 closes: A characters in front up to twelve.
-QString handOverAddress(const QString& address);
+// Quarvel's menu commands that open screens, in menu order, with their status-bar
+// prompts: the main window's menus as they stand whether a screen is built or not.
+std::vector<screen::ScreenEntry> QuarvelMenu();
 
-// Every screen of Quarvel's menus, in menu order. Owns the persistent screens
-// (built with it, so their entries survive between openings), makes the afresh
-// ones at each opening, and carries the Anhui address and passwords between
-// the Anhui screens. Screens not built yet have no open function.
+// Every screen of Quarvel's menus, in menu order. The suites register their screens
+// from their own folders (QuarvelSuites.h); the catalog keeps what they register
+// (the persistent screens, built with it, so their entries survive between
+// openings), makes the afresh ones at each opening, and holds the texts handed
+// between screens. Menu commands whose screens no suite registered have no open
+// function.
 class QuarvelScreens final : public screen::ScreenCatalog {
 public:
     QuarvelScreens();
@@ -30,17 +32,14 @@ public:
 
     std::vector<screen::ScreenEntry> entries() override;
 
-    QString sharedAddress() const { return m_sharedAddress; }
-    QString sharedPassword1() const { return m_sharedPassword1; }
-    QString sharedPassword2() const { return m_sharedPassword2; }
+    // The Anhui texts kept when 特殊功能 closed.
+    QString sharedAddress() const { return m_registry.sharedText(kSharedAddressKey); }
+    QString sharedPassword1() const { return m_registry.sharedText(kSharedPassword1Key); }
+    QString sharedPassword2() const { return m_registry.sharedText(kSharedPassword2Key); }
 
 private:
-    struct Persistent;
-    std::unique_ptr<Persistent> m_screens;
+    screen::SuiteRegistry m_registry;
     std::unique_ptr<screen::Screen> m_fresh;  // the afresh screen of the current opening
-    QString m_sharedAddress;
-    QString m_sharedPassword1;
-    QString m_sharedPassword2;
 };
 
 }  // namespace quarvel

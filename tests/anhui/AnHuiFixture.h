@@ -77,6 +77,10 @@ public:
         bool* value = find(caption, group, screen::ControlKind::Check).checked;
         return value ? *value : m_spareTick;
     }
+    QString& multiLine(const QString& caption, const QString& group = {}) {
+        QString* value = find(caption, group, screen::ControlKind::MultiLine).text;
+        return value ? *value : m_spareText;
+    }
     int& choice(const QString& caption, const QString& group = {}) {
         int* value = find(caption, group, screen::ControlKind::Radio).number;
         return value ? *value : m_spareChoice;

@@ -103,6 +103,52 @@ TEST_F(TeShuGongNengTest, RateChangeIsRefusedWithoutAChosenRateAndSendsTheRateCo
     EXPECT_EQ(takeWritten(), (Bytes{0xFE, 0xFE, 0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00,
                                     0x00, 0x68, 0x0C, 0x01, 0x73, 0x51, 0x16}));
     EXPECT_EQ(meter.baudRate(), 9600);
+    // One meter's address: nothing is asked.
+    EXPECT_TRUE(host.confirmations.isEmpty());
+}
+
+TEST_F(TeShuGongNengTest, CommandsToAnAddressOfEveryMeterAskOnceNamingItBeforeTheWholePass) {
+    const struct {
+        const char* address;
+        const char* question;
+    } cases[] = {
+        {"999999999999", "通信地址999999999999是广播地址，线上所有电表都将执行此命令！确定吗？"},
+        {"AA", "通信地址0000000000AA含通配符AA，线上所有地址相符的电表都将执行此命令！确定吗？"},
+    };
+    for (const auto& c : cases) {
+        screen.opening();
+        ui.text(QStringLiteral("设备地址")) = QString::fromUtf8(c.address);
+        ui.tick(QStringLiteral("广播校时")) = true;
+        ui.tick(QStringLiteral("更改通信速率为")) = true;
+        ui.choice(QStringLiteral("通信速率")) = 0;
+        ui.tick(QStringLiteral("修改密码")) = true;
+
+        // Cancel: not even the clock setting, which comes first, is sent.
+        host.clear();
+        host.answers = {false};
+        ui.press(QStringLiteral("通  信"));
+        EXPECT_EQ(host.confirmations, QStringList{QString::fromUtf8(c.question)}) << c.address;
+        EXPECT_TRUE(takeWritten().empty()) << c.address;
+
+        // OK: one question covers the rate and the password change.
+        host.clear();
+        meter.clearRequests();
+        ui.press(QStringLiteral("通  信"));
+        EXPECT_EQ(host.confirmations.size(), 1) << c.address;
+        EXPECT_EQ(meter.requests().size(), 3u) << c.address;
+        takeWritten();
+    }
+
+    // The broadcast commands alone ask nothing: they are broadcast by their nature.
+    screen.opening();
+    ui.text(QStringLiteral("设备地址")) = QStringLiteral("999999999999");
+    ui.tick(QStringLiteral("更改通信速率为")) = false;
+    ui.tick(QStringLiteral("修改密码")) = false;
+    ui.tick(QStringLiteral("写设备地址")) = true;
+    host.clear();
+    ui.press(QStringLiteral("通  信"));
+    EXPECT_TRUE(host.confirmations.isEmpty());
+    EXPECT_FALSE(takeWritten().empty());
 }
 
 TEST_F(TeShuGongNengTest, PasswordChangePadsTheOldPasswordAndReportsTheMetersRefusal) {

@@ -28,6 +28,7 @@ protected:
     QString& field(const char* caption, const QString& group = {}) {
         return ui.text(U(caption), group);
     }
+    QString& programDates() { return ui.multiLine(QStringLiteral("最近五次编程日期值")); }
 
     quarvel::CAnHuiZhongHeXingXi screen;
     ScreenDriver ui{screen};
@@ -86,7 +87,10 @@ TEST_F(ZhongHeXingXiTest, WritesPadThresholdsOnTheRightAndConstantsOnTheLeft) {
     field("电表有功常数值", kSettable) = QStringLiteral("22");
     field("电压合格上限阀值值", kSettable) = QStringLiteral("22");
     ui.press(QStringLiteral("写数据"));
-    EXPECT_EQ(host.confirmations, QStringList{QStringLiteral("现在准备写数据，确定吗？")});
+    // The empty shared address is the wildcard: the one question names it.
+    EXPECT_EQ(host.confirmations,
+              QStringList{QStringLiteral("现在准备写数据，通信地址AAAAAAAAAAAA含通配符AA，"
+                                         "线上所有地址相符的电表都将执行此命令！确定吗？")});
     // Item order: 电表有功常数 (C030) before 电压合格上限阀值 (D409); password block 01 482913.
     EXPECT_EQ(takeWritten(),
               (Bytes{0xFE, 0xFE, 0xFE, 0xFE, 0x68, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x68, 0x04,
@@ -129,6 +133,25 @@ TEST_F(ZhongHeXingXiTest, NothingTickedSendsNothingButWriteStillAsks) {
     ui.press(QStringLiteral("写数据"));
     EXPECT_EQ(host.confirmations.size(), 1);
     EXPECT_TRUE(takeWritten().empty());
+}
+
+TEST_F(ZhongHeXingXiTest, WriteToTheBroadcastAddressNamesItInTheOneQuestion) {
+    screen.setSharedAddress(QStringLiteral("999999999999"));
+    settableItem("电表管理状态") = true;
+    host.answers = {false};
+    ui.press(QStringLiteral("写数据"));
+    EXPECT_EQ(host.confirmations,
+              QStringList{QStringLiteral("现在准备写数据，通信地址999999999999是广播地址，"
+                                         "线上所有电表都将执行此命令！确定吗？")});
+    EXPECT_TRUE(takeWritten().empty());
+
+    // One meter's address: the plain question, and the write goes out.
+    host.clear();
+    screen.setSharedAddress(QStringLiteral("000000000001"));
+    ui.press(QStringLiteral("写数据"));
+    EXPECT_EQ(host.confirmations, QStringList{QStringLiteral("现在准备写数据，确定吗？")});
+    EXPECT_EQ(host.lastStatus(), kWriteOk);
+    EXPECT_EQ(meter.item(0xD403), (Bytes{0x04}));
 }
 
 TEST_F(ZhongHeXingXiTest, CancelledWriteSendsNothing) {
@@ -184,12 +207,13 @@ TEST_F(ZhongHeXingXiTest, RowIsFilledOnlyWhenAllItsBytesArrived) {
                 0x02, 0x03, 0x45, 0x16, 0x20, 0x02, 0x00, 0x08, 0x05, 0x01};
     meter.setItem(0xD413, dates, false);
     ui.press(QStringLiteral("读数据"));
-    EXPECT_EQ(field("最近五次编程日期值"), "03281430,03151000,03020920,02201645,01050800");
+    EXPECT_EQ(programDates(), "03281430,03151000,03020920,02201645,01050800");
+    EXPECT_TRUE(ui.control(QStringLiteral("最近五次编程日期值")).readOnly);
 
     dates.pop_back();  // 19 bytes
     meter.setItem(0xD413, dates, false);
     ui.press(QStringLiteral("读数据"));
-    EXPECT_EQ(field("最近五次编程日期值"), "");
+    EXPECT_EQ(programDates(), "");
     EXPECT_EQ(host.lastStatus(), "读数据正确返回------校验和正确");
 
     // 检定人代码 is cleared before its read, 检定日期 keeps its text unless filled.
@@ -215,7 +239,7 @@ TEST_F(ZhongHeXingXiTest, ShortOrForeignReadRepliesChangeNoField) {
     };
     settableItem("周休日状态字") = true;
     ui.tick(QStringLiteral("3"), kDays) = false;
-    field("最近五次编程日期值") = QStringLiteral("kept");
+    programDates() = QStringLiteral("kept");
     for (const Bytes& data : replies) {
         meter.setCommandHandler(0x01, [data](sim::MeterSim&, const sim::Request&) {
             return std::optional<sim::Reply>(sim::Reply{0x81, data});
@@ -224,7 +248,7 @@ TEST_F(ZhongHeXingXiTest, ShortOrForeignReadRepliesChangeNoField) {
         EXPECT_EQ(host.lastStatus(), "读数据正确返回------校验和正确");
         EXPECT_FALSE(ui.tick(QStringLiteral("3"), kDays));
         EXPECT_TRUE(ui.tick(QStringLiteral("4"), kDays));
-        EXPECT_EQ(field("最近五次编程日期值"), "kept");
+        EXPECT_EQ(programDates(), "kept");
     }
 }
 

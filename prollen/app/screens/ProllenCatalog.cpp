@@ -1,12 +1,6 @@
 #include "ProllenCatalog.h"
 
 #include "MenuCommands.h"
-#include "OptionsSetup.h"
-#include "PasswordChange.h"
-#include "PortSettings.h"
-#include "RateChange.h"
-#include "SlaveSetup.h"
-#include "prollen/link/ProllenComm.h"
 
 namespace prollen {
 
@@ -50,36 +44,20 @@ const std::vector<MenuItem>& ProllenMenu() {
     return menu;
 }
 
-ProllenCatalog::ProllenCatalog(CProllenComm& comm) : m_comm(comm) {
-    auto screen = [this](const char* caption, auto make) {
-        m_screens[QString::fromUtf8(caption)] = make;
-    };
-    screen("从站设置", [this] { return std::make_unique<CSlaveSetup>(m_comm); });
-    screen("端口设置", [this] { return std::make_unique<CPortSettings>(m_comm); });
-    screen("选项设置", [this] { return std::make_unique<COptionsSetup>(m_comm); });
-    screen("更改通讯速率", [this] { return std::make_unique<CRateChange>(m_comm); });
-    screen("修改密码", [this] { return std::make_unique<CPasswordChange>(m_comm); });
-
-    auto command = [this](const char* caption, void (*run)(CProllenComm&)) {
-        m_commands[QString::fromUtf8(caption)] = [this, run] { run(m_comm); };
-    };
-    command("端口初始化", RunPortInitialisation);
-    command("广播较时", RunBroadcastTime);
-    command("写设备地址", RunWriteAddress);
-    command("最大需量清零", RunResetDemand);
-    command("电表清0", RunClearMeter);
+ProllenCatalog::ProllenCatalog(CProllenComm& comm) : m_registry(comm) {
+    installProllenSuites(m_registry);
 }
 
 std::function<void()> ProllenCatalog::command(const QString& caption) const {
-    auto it = m_commands.find(caption);
-    return it == m_commands.end() ? std::function<void()>() : it->second;
+    const ProllenRegistry::Registered* found = m_registry.find(caption);
+    return found ? found->run : std::function<void()>();
 }
 
 std::unique_ptr<screen::Screen> ProllenCatalog::makeScreen(const QString& caption) const {
-    auto it = m_screens.find(caption);
-    if (it != m_screens.end()) return it->second();
-    auto run = command(caption);
-    if (run) return std::make_unique<CCommandScreen>(caption, run);
+    const ProllenRegistry::Registered* found = m_registry.find(caption);
+    if (!found) return nullptr;
+    if (found->make) return found->make();
+    if (found->run) return std::make_unique<CCommandScreen>(caption, found->run);
     return nullptr;
 }
 
@@ -92,9 +70,10 @@ std::vector<screen::ScreenEntry> ProllenCatalog::entries() {
         entry.menu = item.menu;
         entry.caption = item.caption;
         entry.prompt = item.prompt;
-        const bool available = m_screens.count(item.caption) || m_commands.count(item.caption);
-        if (item.kind != Kind::Disabled && available) {
+        const ProllenRegistry::Registered* found = m_registry.find(item.caption);
+        if (item.kind != Kind::Disabled && found && (found->make || found->run)) {
             const QString caption = item.caption;
+            entry.persona = found->persona;
             entry.open = [this, caption] {
                 auto& slot = m_open[caption];
                 slot = makeScreen(caption);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ProllenSuites.h"
 #include "common/screen/Screen.h"
 
 namespace prollen {
@@ -31,9 +32,10 @@ struct MenuItem {
 // The whole menu bar with captions and prompts.
 const std::vector<MenuItem>& ProllenMenu();
 
-// Prollen's screens and commands for the front ends. Each opening makes the
-// screen afresh; a command appears as a screen with one button of its caption.
-// Menu screens that are not built yet appear without an opener (disabled).
+// Prollen's screens and commands for the front ends, in the menu's order. The
+// suites register them from their own files (ProllenSuites.h). Each opening makes
+// the screen afresh; a command appears as a screen with one button of its caption.
+// Menu screens that no suite registered appear without an opener (disabled).
 class ProllenCatalog : public screen::ScreenCatalog {
 public:
     explicit ProllenCatalog(CProllenComm& comm);
@@ -46,10 +48,7 @@ public:
     std::unique_ptr<screen::Screen> makeScreen(const QString& caption) const;
 
 private:
-    using Factory = std::function<std::unique_ptr<screen::Screen>()>;
-    CProllenComm& m_comm;
-    std::map<QString, Factory> m_screens;
-    std::map<QString, std::function<void()>> m_commands;
+    ProllenRegistry m_registry;
     std::map<QString, std::unique_ptr<screen::Screen>> m_open;
 };
 
