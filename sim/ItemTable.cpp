@@ -81,7 +81,8 @@ std::vector<std::uint16_t> identifierRun(std::uint16_t first, std::uint16_t last
                                          std::uint16_t step) {
     std::vector<std::uint16_t> out;
     if (step == 0) return out;
-    for (std::uint32_t di = first; di <= last; di += step) out.push_back(static_cast<std::uint16_t>(di));
+    for (std::uint32_t di = first; di <= last; di += step)
+        out.push_back(static_cast<std::uint16_t>(di));
     return out;
 }
 

@@ -223,7 +223,7 @@ private:
     platform::Clock& m_clock;
     mutable std::recursive_mutex m_mutex;
     FrameAssembler m_assembler;
-    std::array<std::uint8_t, 6> m_address{};  // wire order, A0 first
+    std::array<std::uint8_t, 6> m_address{};                // wire order, A0 first
     std::array<std::optional<Bytes>, kLevels> m_passwords;  // text order, 3 or 4 bytes
     bool m_passwordHighFirst = false;
     PasswordScheme m_scheme = PasswordScheme::LevelAndThree;

@@ -25,14 +25,8 @@ void PeriodicDevice::onHostPoll(std::int64_t tickMs, platform::MemoryLine& line)
         const bool ahead = m_nextAt > tickMs;
         line.deliverToHost(m_record ? m_record(m_nextAt) : Bytes{}, m_nextAt, m_spacingMs);
         m_nextAt += m_periodMs;
-        ++m_sent;
         if (ahead) break;
     }
-}
-
-int PeriodicDevice::recordsSent() const {
-    std::lock_guard lock(m_mutex);
-    return m_sent;
 }
 
 }  // namespace sim

@@ -32,16 +32,12 @@ public:
     void onHostByte(std::uint8_t byte, std::int64_t tickMs, platform::MemoryLine& line) override;
     void onHostPoll(std::int64_t tickMs, platform::MemoryLine& line) override;
 
-    // Records scheduled so far (the next one included once it is on its way).
-    int recordsSent() const;
-
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     const int m_periodMs;
     const int m_spacingMs;
     Record m_record;
     std::int64_t m_nextAt;  // tick of the next record not yet scheduled
-    int m_sent = 0;
 };
 
 }  // namespace sim

@@ -9,8 +9,9 @@ DeviceKind device_ticker() {
     return {QStringLiteral("ticker"),
             QStringLiteral("sends \"TICK\" CR LF every second, unprompted; ignores what it hears"),
             [](platform::Clock& clock) -> std::unique_ptr<platform::LineDevice> {
-                return std::make_unique<PeriodicDevice>(
-                    clock, 1000, [](std::int64_t) { return Bytes{'T', 'I', 'C', 'K', '\r', '\n'}; });
+                return std::make_unique<PeriodicDevice>(clock, 1000, [](std::int64_t) {
+                    return Bytes{'T', 'I', 'C', 'K', '\r', '\n'};
+                });
             }};
 }
 

@@ -62,11 +62,12 @@ the 0x33 offset; "ro" makes the item read-only. The file's items are added to
 the built-in ones and replace those with the same identifier.
 )";
 
-const char* const kMeterOptions[] = {"persona",  "table",         "address",
-                                     "preamble", "reply-delay",   "byte-spacing",
-                                     "password1", "password2",    "password3",
-                                     "password-high-first", "answer-broadcast",
-                                     "answer-broadcast-write-address"};
+const char* const kMeterOptions[] = {"persona",          "table",
+                                     "address",          "preamble",
+                                     "reply-delay",      "byte-spacing",
+                                     "password1",        "password2",
+                                     "password3",        "password-high-first",
+                                     "answer-broadcast", "answer-broadcast-write-address"};
 
 void printTraffic(bool fromDevice, const platform::Bytes& bytes) {
     print(QStringLiteral("%1 %2").arg(fromDevice ? QStringLiteral("send") : QStringLiteral("recv"),
@@ -134,7 +135,8 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("persona"),
-         QStringLiteral("The meter's persona (default anhui); see --list."), QStringLiteral("NAME")},
+         QStringLiteral("The meter's persona (default anhui); see --list."),
+         QStringLiteral("NAME")},
         {QStringLiteral("device"),
          QStringLiteral("Serve this device instead of a meter; see --list."),
          QStringLiteral("NAME")},
@@ -152,12 +154,12 @@ int main(int argc, char* argv[]) {
          QStringLiteral("MS")},
         {QStringLiteral("byte-spacing"),
          QStringLiteral("Milliseconds between reply bytes (default 0)."), QStringLiteral("MS")},
-        {QStringLiteral("password1"), QStringLiteral("Password of level 0 (default: the persona's)."),
-         QStringLiteral("DIGITS")},
-        {QStringLiteral("password2"), QStringLiteral("Password of level 1 (default: the persona's)."),
-         QStringLiteral("DIGITS")},
-        {QStringLiteral("password3"), QStringLiteral("Password of level 2 (default: the persona's)."),
-         QStringLiteral("DIGITS")},
+        {QStringLiteral("password1"),
+         QStringLiteral("Password of level 0 (default: the persona's)."), QStringLiteral("DIGITS")},
+        {QStringLiteral("password2"),
+         QStringLiteral("Password of level 1 (default: the persona's)."), QStringLiteral("DIGITS")},
+        {QStringLiteral("password3"),
+         QStringLiteral("Password of level 2 (default: the persona's)."), QStringLiteral("DIGITS")},
         {QStringLiteral("password-high-first"),
          QStringLiteral("Expect password bytes highest digit pair first (482913 as 48 29 13).")},
         {QStringLiteral("answer-broadcast"),
@@ -190,8 +192,7 @@ int main(int argc, char* argv[]) {
     }
 
     platform::SystemClock clock;
-    if (parser.isSet(QStringLiteral("device")))
-        return serveDevice(parser, clock);
+    if (parser.isSet(QStringLiteral("device"))) return serveDevice(parser, clock);
 
     sim::MeterSim meter(clock);
     const QString persona = parser.isSet(QStringLiteral("persona"))
@@ -217,9 +218,10 @@ int main(int argc, char* argv[]) {
     for (int level = 0; level < 3; ++level) {
         const QString name = QStringLiteral("password%1").arg(level + 1);
         if (parser.isSet(name) && !meter.setPassword(level, parser.value(name))) {
-            printError(QStringLiteral("--%1 wants up to %2 hexadecimal digits")
-                           .arg(name)
-                           .arg(meter.passwordScheme() == sim::PasswordScheme::EightDigits ? 8 : 6));
+            printError(
+                QStringLiteral("--%1 wants up to %2 hexadecimal digits")
+                    .arg(name)
+                    .arg(meter.passwordScheme() == sim::PasswordScheme::EightDigits ? 8 : 6));
             return 2;
         }
     }

@@ -3,8 +3,8 @@
 #include "common/platform/MemoryLine.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/Sound.h"
-#include "quarvel/link/Communication.h"
 #include "common/screen/Screen.h"
+#include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
 #include "sim/Persona.h"
 

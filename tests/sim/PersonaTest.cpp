@@ -24,14 +24,17 @@ void installEightDigit(sim::MeterSim& meter) {
 
 class PersonaTest : public SimTest {
 protected:
-    PersonaTest() { sim::registerPersona({kEight, QStringLiteral("for tests"), installEightDigit}); }
+    PersonaTest() {
+        sim::registerPersona({kEight, QStringLiteral("for tests"), installEightDigit});
+    }
 
     void become(const QString& persona) { ASSERT_TRUE(sim::applyPersona(m_meter, persona)); }
 };
 
 const Bytes kReadC117 = {0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x68, 0x01, 0x02, 0x4A, 0xF4, 0x12, 0x16};
-const Bytes kAck = {0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x84, 0x00, 0x55, 0x16};
+const Bytes kAck = {0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x68, 0x84, 0x00, 0x55, 0x16};
 const Bytes kBadPassword = {0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00,
                             0x00, 0x68, 0xC4, 0x01, 0x37, 0xCD, 0x16};
 
@@ -53,9 +56,9 @@ TEST_F(PersonaTest, SameIdentifierHasTheShapeOfEachPersona) {
     EXPECT_EQ(exchange(kReadC117), (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                                           0x68, 0x81, 0x04, 0x4A, 0xF4, 0x33, 0x34, 0xFB, 0x16}));
     become(kEight);
-    EXPECT_EQ(exchange(kReadC117), (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                          0x68, 0x81, 0x05, 0x4A, 0xF4, 0x33, 0x34, 0x48, 0x44,
-                                          0x16}));
+    EXPECT_EQ(exchange(kReadC117),
+              (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81, 0x05, 0x4A,
+                     0xF4, 0x33, 0x34, 0x48, 0x44, 0x16}));
 }
 
 TEST_F(PersonaTest, EachPersonaTakesOnlyItsOwnPasswordBlock) {
@@ -108,9 +111,12 @@ TEST_F(PersonaTest, AddressRuleDecidesWildcardAndBroadcast) {
         Bytes request;
         bool answered;
     } cases[] = {
-        {QStringLiteral("anhui"), toWildcard, true}, {QStringLiteral("anhui"), toFF, false},
-        {QStringLiteral("anhui"), to99, false},      {kEight, toWildcard, false},
-        {kEight, toFF, true},                        {kEight, to99, false},
+        {QStringLiteral("anhui"), toWildcard, true},
+        {QStringLiteral("anhui"), toFF, false},
+        {QStringLiteral("anhui"), to99, false},
+        {kEight, toWildcard, false},
+        {kEight, toFF, true},
+        {kEight, to99, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.persona.toStdString() + " " + platform::bytesToHex(c.request));

@@ -38,7 +38,8 @@ protected:
 
     platform::VirtualClock m_clock;
     platform::MemoryLine m_line{m_clock};
-    std::unique_ptr<platform::LineDevice> m_device = sim::findDeviceKind(QStringLiteral("ticker"))->make(m_clock);
+    std::unique_ptr<platform::LineDevice> m_device =
+        sim::findDeviceKind(QStringLiteral("ticker"))->make(m_clock);
 };
 
 TEST_F(UnpromptedDeviceTest, ARecordEverySecondWakesAWaitingRead) {

@@ -27,8 +27,9 @@ void followSettings(sim::MeterSim& meter, platform::SettingsStore& settings) {
             settings.readText(kSection, QStringLiteral("DEVICE"), kBroadcastAddress))));
         for (int level = 0; level < 3; ++level) {
             const QString key = QStringLiteral("PASSWORD%1").arg(level + 1);
-            m.setPassword(level, hexText(PasswordBcd(
-                                     settings.readText(kSection, key, QStringLiteral("507319")))));
+            m.setPassword(
+                level,
+                hexText(PasswordBcd(settings.readText(kSection, key, QStringLiteral("507319")))));
         }
     });
 }
