@@ -25,6 +25,7 @@ public:
         m_link.comm().OpenPort();
     }
     prollen::CProllenComm& comm() { return m_link.comm(); }
+    prollen::ProllenLink& link() { return m_link; }
 
 private:
     prollen::ProllenLink m_link;
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
             return attachment;
         },
         .catalog = [&attached]() -> std::unique_ptr<screen::ScreenCatalog> {
-            return std::make_unique<prollen::ProllenCatalog>(attached->comm());
+            auto catalog = std::make_unique<prollen::ProllenCatalog>(attached->comm());
+            attached->link().followPersonas(*catalog);
+            return catalog;
         },
     };
     QTextStream out(stdout);

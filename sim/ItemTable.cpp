@@ -77,4 +77,36 @@ bool parseItemTable(const QString& text, std::vector<TableEntry>* out, QString* 
     return true;
 }
 
+std::vector<std::uint16_t> identifierRun(std::uint16_t first, std::uint16_t last,
+                                         std::uint16_t step) {
+    std::vector<std::uint16_t> out;
+    if (step == 0) return out;
+    for (std::uint32_t di = first; di <= last; di += step)
+        out.push_back(static_cast<std::uint16_t>(di));
+    return out;
+}
+
+std::vector<std::uint16_t> blockCodes(std::uint16_t first, int count) {
+    std::vector<std::uint16_t> out;
+    std::uint32_t di = first | 0x000F;
+    while (static_cast<int>(out.size()) < count && di <= 0xFFFF) {
+        if ((di & 0x00F0) != 0x00F0) out.push_back(static_cast<std::uint16_t>(di));
+        di += 0x10;
+    }
+    return out;
+}
+
+Bytes generatedValue(std::uint16_t di, const std::vector<int>& cellBytes) {
+    Bytes out;
+    for (std::size_t c = 0; c < cellBytes.size(); ++c) {
+        std::uint64_t number = std::uint64_t{di} * 10 + c;
+        for (int i = 0; i < cellBytes[c]; ++i) {
+            const auto pair = static_cast<std::uint8_t>(number % 100);
+            out.push_back(static_cast<std::uint8_t>((pair / 10) << 4 | pair % 10));
+            number /= 100;
+        }
+    }
+    return out;
+}
+
 }  // namespace sim

@@ -33,4 +33,19 @@ bool parseItemTable(const QString& text, std::vector<TableEntry>* out, QString* 
 // The built-in table every meter starts with (sim/default_items.txt).
 const char* defaultItemTable();
 
+// Identifiers by rule, for items generated in bulk.
+// first, first + step, ... up to last: identifierRun(0x9410, 0x9414) is 9410..9414.
+std::vector<std::uint16_t> identifierRun(std::uint16_t first, std::uint16_t last,
+                                         std::uint16_t step = 1);
+// count block codes ending in F from first on, skipping every code whose
+// second-to-last digit is F: blockCodes(0xD7EF, 2) is D7EF, D80F (D7FF is no block).
+std::vector<std::uint16_t> blockCodes(std::uint16_t first, int count);
+
+// The value of a generated item: cells of the given byte counts, in wire order;
+// cell c of item di holds the decimal number di * 10 + c (as many low digits as
+// the cell holds), BCD, least significant byte first. Item 9413 (37907) with one
+// four-byte cell holds 379070, on the wire 70 90 37 00; every cell of every item
+// with cells of three or four bytes differs from all others.
+Bytes generatedValue(std::uint16_t di, const std::vector<int>& cellBytes);
+
 }  // namespace sim

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kOffset = 0x33;
 constexpr std::uint8_t kBroadcastByte = 0x99;
 constexpr std::uint8_t kWildcardPair = 0xAA;
+constexpr std::uint8_t kShanghaiBroadcastByte = 0xFF;
 constexpr std::size_t kMaxReplyData = 255;
 
 constexpr std::uint8_t kRead = 0x01;
@@ -64,15 +65,19 @@ int rateOf(std::uint8_t word) {
 }  // namespace
 
 MeterSim::Outcome MeterSim::respond(const Bytes& frame) {
+    if (m_requestHook) {
+        const auto hook = m_requestHook;  // the hook may replace itself
+        hook(*this);
+    }
     m_requests.push_back(frame);
     Request request;
     request.frame = frame;
     request.control = frame[8];
     for (std::size_t i = 10; i + 2 < frame.size(); ++i)
         request.data.push_back(static_cast<std::uint8_t>(frame[i] - kOffset));
-    request.broadcast = std::all_of(frame.begin() + 1, frame.begin() + 7,
-                                    [](std::uint8_t b) { return b == kBroadcastByte; });
-    if (!request.broadcast && !addressMatches(frame)) return {};
+    const AddressMatchKind match = matchAddress(frame);
+    if (match == AddressMatchKind::Other) return {};
+    request.broadcast = match == AddressMatchKind::Broadcast;
 
     Outcome outcome;
     if ((request.control == kRead || request.control == kWrite) && request.data.size() >= 2)
@@ -87,12 +92,18 @@ MeterSim::Outcome MeterSim::respond(const Bytes& frame) {
     return outcome;
 }
 
-bool MeterSim::addressMatches(const Bytes& frame) const {
+MeterSim::AddressMatchKind MeterSim::matchAddress(const Bytes& frame) const {
+    const std::uint8_t broadcastByte =
+        m_addressRule == AddressRule::Shanghai ? kShanghaiBroadcastByte : kBroadcastByte;
+    if (std::all_of(frame.begin() + 1, frame.begin() + 7,
+                    [broadcastByte](std::uint8_t b) { return b == broadcastByte; }))
+        return AddressMatchKind::Broadcast;
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t pair = frame[1 + i];
-        if (pair != kWildcardPair && pair != m_address[i]) return false;
+        const bool wildcard = m_addressRule == AddressRule::Standard && pair == kWildcardPair;
+        if (!wildcard && pair != m_address[i]) return AddressMatchKind::Other;
     }
-    return true;
+    return AddressMatchKind::Own;
 }
 
 std::optional<Reply> MeterSim::standardReply(const Request& request) {
@@ -155,10 +166,12 @@ std::optional<Bytes> MeterSim::readItem(std::uint16_t di, const Bytes& args) con
 
 Reply MeterSim::writeReply(const Request& request) {
     const Bytes& data = request.data;
-    if (data.size() < 6) return error(kWriteError, kStatusIllegalData);
-    if (!passwordOk(data[2], &data[3])) return error(kWriteError, kStatusBadPassword);
+    const std::size_t block = static_cast<std::size_t>(passwordBlockSize());
+    if (data.size() < 2 + block) return error(kWriteError, kStatusIllegalData);
+    if (!acceptsPassword(Bytes(data.begin() + 2, data.begin() + 2 + static_cast<long>(block))))
+        return error(kWriteError, kStatusBadPassword);
     const auto di = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    const Bytes value(data.begin() + 6, data.end());
+    const Bytes value(data.begin() + 2 + static_cast<long>(block), data.end());
     const auto hook = m_writeHooks.find(di);
     if (hook != m_writeHooks.end()) {
         const WriteHook copy = hook->second;
@@ -189,13 +202,24 @@ std::optional<Reply> MeterSim::rateReply(const Request& request) {
 
 std::optional<Reply> MeterSim::passwordReply(const Request& request) {
     const Bytes& data = request.data;
+    if (m_scheme != PasswordScheme::LevelAndThree) {
+        // Old block, then the new password of the same length.
+        const std::size_t block = static_cast<std::size_t>(passwordBlockSize());
+        if (data.size() != 2 * block) return std::nullopt;
+        if (!acceptsPassword(Bytes(data.begin(), data.begin() + static_cast<long>(block))))
+            return error(kWriteError, kStatusBadPassword);
+        Bytes stored(data.begin() + static_cast<long>(block), data.end());
+        if (!m_passwordHighFirst) std::reverse(stored.begin(), stored.end());
+        m_passwords[0] = stored;
+        return Reply{0x8F, Bytes(data.begin() + static_cast<long>(block), data.end())};
+    }
     if (data.size() != 8) return std::nullopt;
     const std::uint8_t oldLevel = data[0];
     const std::uint8_t newLevel = data[4];
     if (!passwordOk(oldLevel, &data[1]) || newLevel < oldLevel)
         return error(kWriteError, kStatusBadPassword);
     if (newLevel >= kLevels) return error(kWriteError, kStatusIllegalData);
-    std::array<std::uint8_t, 3> stored{};
+    Bytes stored(3);
     for (int i = 0; i < 3; ++i) stored[i] = m_passwordHighFirst ? data[5 + i] : data[7 - i];
     m_passwords[newLevel] = stored;
     return Reply{0x8F, Bytes(data.begin() + 4, data.end())};
@@ -203,19 +227,50 @@ std::optional<Reply> MeterSim::passwordReply(const Request& request) {
 
 std::optional<Reply> MeterSim::clearReply(const Request& request, std::uint8_t replyControl,
                                           bool energy) {
+    // A clear carries a level byte and three password bytes, or only the three
+    // bytes where the meter's passwords have no level.
     const Bytes& data = request.data;
-    if (data.size() != 4) return std::nullopt;
-    if (!passwordOk(data[0], &data[1])) return error(kWriteError, kStatusBadPassword);
+    const bool level = m_scheme != PasswordScheme::ThreeBytes;
+    if (data.size() != (level ? 4u : 3u)) return std::nullopt;
+    if (!passwordOk(level ? data[0] : 0, &data[level ? 1 : 0]))
+        return error(kWriteError, kStatusBadPassword);
     for (auto& [di, item] : m_items)
         if (energy ? isEnergy(di) : isDemand(di)) std::fill(item.data.begin(), item.data.end(), 0);
     return Reply{replyControl, {}};
 }
 
+bool MeterSim::acceptsPassword(const Bytes& block) const {
+    std::lock_guard lock(m_mutex);
+    if (static_cast<int>(block.size()) != passwordBlockSize()) return false;
+    switch (m_scheme) {
+        case PasswordScheme::LevelAndThree:
+            return passwordOk(block[0], &block[1]);
+        case PasswordScheme::EightDigits:
+            return passwordBytesOk(0, block.data(), 4);
+        case PasswordScheme::ThreeBytes:
+            return passwordBytesOk(0, block.data(), 3);
+    }
+    return false;
+}
+
+// Three password bytes as they came on the wire against the lowest three pairs of the level's
+// password (the schemes without a level keep one password, at level 0).
 bool MeterSim::passwordOk(std::uint8_t level, const std::uint8_t* wire) const {
-    if (level >= kLevels || !m_passwords[level]) return false;
-    const auto& stored = *m_passwords[level];
-    for (int i = 0; i < 3; ++i)
-        if (wire[i] != (m_passwordHighFirst ? stored[i] : stored[2 - i])) return false;
+    if (m_scheme != PasswordScheme::LevelAndThree) level = 0;
+    return passwordBytesOk(level, wire, 3);
+}
+
+bool MeterSim::passwordBytesOk(int level, const std::uint8_t* wire, int count) const {
+    if (level < 0 || level >= kLevels || !m_passwords[level]) return false;
+    const Bytes& stored = *m_passwords[level];
+    // The lowest `count` pairs of the stored password, in wire order.
+    if (static_cast<int>(stored.size()) < count) return false;
+    const std::size_t low = stored.size() - static_cast<std::size_t>(count);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t expected =
+            m_passwordHighFirst ? stored[low + i] : stored[stored.size() - 1 - i];
+        if (wire[i] != expected) return false;
+    }
     return true;
 }
 

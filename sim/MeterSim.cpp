@@ -48,14 +48,48 @@ QString pairsText(const std::uint8_t* bytes, int count) {
 }  // namespace
 
 MeterSim::MeterSim(platform::Clock& clock) : m_clock(clock) {
+    reset();
+}
+
+void MeterSim::reset() {
+    std::lock_guard lock(m_mutex);
+    m_assembler = FrameAssembler();
     m_address = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
-    for (int level = 0; level < 3; ++level)
-        m_passwords[level] = std::array<std::uint8_t, 3>{0x48, 0x29, 0x13};
+    m_passwords = {};
+    for (int level = 0; level < 3; ++level) m_passwords[level] = Bytes{0x48, 0x29, 0x13};
+    m_passwordHighFirst = false;
+    m_scheme = PasswordScheme::LevelAndThree;
+    m_addressRule = AddressRule::Standard;
+    m_preamble = 2;
+    m_replyDelayMs = 20;
+    m_byteSpacingMs = 0;
+    m_answerBroadcast = false;
+    m_answerBroadcastWriteAddress = false;
+    m_items.clear();
+    m_readHooks.clear();
+    m_writeHooks.clear();
+    m_handlers.clear();
+    m_nextFault.reset();
+    m_itemFaults.clear();
+    m_requests.clear();
+    m_clockOffsetMs = 0;
+    m_baud = 1200;
+    m_persona.clear();
     QString error;
     const bool loaded = addItems(QString::fromUtf8(defaultItemTable()), &error);
     assert(loaded && "the built-in item table must parse");
     (void)loaded;
     installClockItems();
+}
+
+QString MeterSim::persona() const {
+    std::lock_guard lock(m_mutex);
+    return m_persona;
+}
+
+void MeterSim::setPersonaName(const QString& name) {
+    std::lock_guard lock(m_mutex);
+    m_persona = name;
 }
 
 bool MeterSim::setAddress(const QString& address) {
@@ -73,11 +107,13 @@ QString MeterSim::address() const {
     return pairsText(text, 6);
 }
 
-bool MeterSim::setPassword(int level, const QString& sixDigits) {
-    if (level < 0 || level >= kLevels || sixDigits.size() > 6) return false;
-    std::array<std::uint8_t, 3> bytes{};
-    if (!hexPairs(sixDigits.rightJustified(6, QLatin1Char('0')), bytes.data(), 3)) return false;
+bool MeterSim::setPassword(int level, const QString& digits) {
     std::lock_guard lock(m_mutex);
+    const int pairs = m_scheme == PasswordScheme::EightDigits ? 4 : 3;
+    if (level < 0 || level >= kLevels || digits.size() > pairs * 2) return false;
+    Bytes bytes(static_cast<std::size_t>(pairs));
+    if (!hexPairs(digits.rightJustified(pairs * 2, QLatin1Char('0')), bytes.data(), pairs))
+        return false;
     m_passwords[level] = bytes;
     return true;
 }
@@ -85,7 +121,38 @@ bool MeterSim::setPassword(int level, const QString& sixDigits) {
 QString MeterSim::password(int level) const {
     std::lock_guard lock(m_mutex);
     if (level < 0 || level >= kLevels || !m_passwords[level]) return {};
-    return pairsText(m_passwords[level]->data(), 3);
+    return pairsText(m_passwords[level]->data(), static_cast<int>(m_passwords[level]->size()));
+}
+
+void MeterSim::setPasswordScheme(PasswordScheme scheme) {
+    std::lock_guard lock(m_mutex);
+    const std::size_t pairs = scheme == PasswordScheme::EightDigits ? 4 : 3;
+    for (auto& stored : m_passwords) {
+        if (!stored) continue;
+        while (stored->size() < pairs) stored->insert(stored->begin(), 0x00);
+        if (stored->size() > pairs) stored->erase(stored->begin(), stored->end() - pairs);
+    }
+    m_scheme = scheme;
+}
+
+PasswordScheme MeterSim::passwordScheme() const {
+    std::lock_guard lock(m_mutex);
+    return m_scheme;
+}
+
+int MeterSim::passwordBlockSize() const {
+    std::lock_guard lock(m_mutex);
+    return m_scheme == PasswordScheme::ThreeBytes ? 3 : 4;
+}
+
+void MeterSim::setAddressRule(AddressRule rule) {
+    std::lock_guard lock(m_mutex);
+    m_addressRule = rule;
+}
+
+AddressRule MeterSim::addressRule() const {
+    std::lock_guard lock(m_mutex);
+    return m_addressRule;
 }
 
 void MeterSim::setPasswordHighPairFirst(bool highFirst) {
@@ -122,6 +189,13 @@ void MeterSim::setAnswerBroadcastWriteAddress(bool answer) {
 void MeterSim::setItem(std::uint16_t di, const Bytes& data, bool writable) {
     std::lock_guard lock(m_mutex);
     m_items[di] = Item{data, writable};
+}
+
+void MeterSim::addGeneratedItems(const std::vector<std::uint16_t>& identifiers,
+                                 const std::vector<int>& cellBytes, bool writable) {
+    std::lock_guard lock(m_mutex);
+    for (const std::uint16_t di : identifiers)
+        if (!m_items.count(di)) m_items[di] = Item{generatedValue(di, cellBytes), writable};
 }
 
 void MeterSim::removeItem(std::uint16_t di) {
@@ -212,6 +286,11 @@ void MeterSim::clearRequests() {
 void MeterSim::setTrafficListener(std::function<void(bool, const Bytes&)> listener) {
     std::lock_guard lock(m_mutex);
     m_listener = std::move(listener);
+}
+
+void MeterSim::setRequestHook(std::function<void(MeterSim&)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_requestHook = std::move(hook);
 }
 
 int MeterSim::baudRate() const {

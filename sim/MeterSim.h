@@ -63,6 +63,19 @@ struct PlannedByte {
     std::int64_t atMs;
 };
 
+// How the meter checks the password block of a write, a clear and a password change.
+enum class PasswordScheme {
+    LevelAndThree,  // a level byte, then three bytes of a six-digit password (most suites)
+    EightDigits,    // four bytes of an eight-digit password, no level
+    ThreeBytes,     // three bytes of a six-digit password, no level
+};
+
+// Which frame addresses the meter takes as its own.
+enum class AddressRule {
+    Standard,  // its own address, AA pairs as wildcards; six 0x99 is the broadcast address
+    Shanghai,  // its own address exactly; six 0xFF is the broadcast address
+};
+
 // Error status bits of an error reply.
 constexpr std::uint8_t kStatusIllegalData = 0x01;
 constexpr std::uint8_t kStatusUnknownItem = 0x02;
@@ -85,19 +98,39 @@ public:
 
     static constexpr int kLevels = 10;  // password levels 0..9
 
-    // Starts with address 000000000001, the built-in item table, the live clock
-    // items, passwords "482913" for levels 0, 1 and 2, two FE bytes before each
-    // reply, a 20 ms reply delay and no byte spacing.
+    // Starts as reset() leaves it.
     explicit MeterSim(platform::Clock& clock);
+
+    // Back to the plain meter: address 000000000001, the built-in item table, the
+    // live clock items, passwords "482913" for levels 0, 1 and 2 (level + three
+    // bytes, lowest pair first), the standard address rule, two FE bytes before
+    // each reply, a 20 ms reply delay, no byte spacing, no handlers, hooks or
+    // faults, the clock without offset, 1200 bit/s and no persona. The traffic
+    // listener and the request hook stay: they belong to whoever watches the meter.
+    void reset();
+    // Name of the persona last applied (sim::applyPersona); empty after reset().
+    QString persona() const;
+    void setPersonaName(const QString& name);
 
     // Address as twelve hexadecimal characters, text order ("000000001234");
     // false when the text is not twelve hexadecimal digits.
     bool setAddress(const QString& address);
     QString address() const;
     // Password of one level (level 0 is the first password), up to six hexadecimal
-    // digits, padded with leading zeros; false for a bad level or text.
-    bool setPassword(int level, const QString& sixDigits);
+    // digits (eight with PasswordScheme::EightDigits), padded with leading zeros;
+    // false for a bad level or text. The schemes without a level use level 0.
+    bool setPassword(int level, const QString& digits);
     QString password(int level) const;
+    // Changing the scheme keeps the passwords: eight digits lose their highest
+    // pair, six digits gain a leading 00.
+    void setPasswordScheme(PasswordScheme scheme);
+    PasswordScheme passwordScheme() const;
+    // Bytes of the password block that follows DI0 DI1 in a write (4 or 3).
+    int passwordBlockSize() const;
+    // Whether a password block, as it came on the wire without the offset, opens the meter.
+    bool acceptsPassword(const Bytes& block) const;
+    void setAddressRule(AddressRule rule);
+    AddressRule addressRule() const;
     // Order of the three password bytes on the wire: lowest digit pair first (the
     // standard; "482913" travels as 13 29 48) or highest first (50 73 19 for "507319").
     void setPasswordHighPairFirst(bool highFirst);
@@ -111,6 +144,10 @@ public:
     void setAnswerBroadcastWriteAddress(bool answer);
 
     void setItem(std::uint16_t di, const Bytes& data, bool writable = true);
+    // Adds generated items (see generatedValue) for identifiers the meter does not
+    // hold yet: every cell of every item holds a different number.
+    void addGeneratedItems(const std::vector<std::uint16_t>& identifiers,
+                           const std::vector<int>& cellBytes, bool writable = false);
     void removeItem(std::uint16_t di);
     // The item's data as a read would give it (live items and blocks included).
     std::optional<Bytes> item(std::uint16_t di) const;
@@ -138,6 +175,10 @@ public:
     // Called for every request frame heard (reply false) and every reply planned
     // (reply true), outside the meter's lock.
     void setTrafficListener(std::function<void(bool reply, const Bytes& bytes)> listener);
+    // Called for every complete frame heard, before the meter looks at it, under the
+    // meter's lock (the hook may change the address, passwords or items). A demo
+    // meter uses it to follow the settings the program sends with.
+    void setRequestHook(std::function<void(MeterSim&)> hook);
 
     // The meter clock (UTC+8 local time), running with the clock it was given.
     QDateTime meterTime() const;
@@ -156,13 +197,13 @@ public:
     void onHostByte(std::uint8_t byte, std::int64_t tickMs, platform::MemoryLine& line) override;
 
 private:
+    enum class AddressMatchKind { Other, Own, Broadcast };
     struct Outcome {
         std::optional<Reply> reply;
         std::optional<std::uint16_t> di;  // item the request concerns, for item faults
     };
 
     Outcome respond(const Bytes& frame);
-    bool addressMatches(const Bytes& frame) const;
     Reply readReply(const Request& request) const;
     Reply writeReply(const Request& request);
     std::optional<Reply> writeAddressReply(const Request& request);
@@ -170,6 +211,8 @@ private:
     std::optional<Reply> passwordReply(const Request& request);
     std::optional<Reply> clearReply(const Request& request, std::uint8_t replyControl, bool energy);
     bool passwordOk(std::uint8_t level, const std::uint8_t* wire) const;
+    bool passwordBytesOk(int level, const std::uint8_t* wire, int count) const;
+    AddressMatchKind matchAddress(const Bytes& frame) const;
     std::optional<Bytes> readItem(std::uint16_t di, const Bytes& args) const;
     void setTimeFromBroadcast(const Bytes& data);
     void installClockItems();
@@ -180,9 +223,13 @@ private:
     platform::Clock& m_clock;
     mutable std::recursive_mutex m_mutex;
     FrameAssembler m_assembler;
-    std::array<std::uint8_t, 6> m_address{};  // wire order, A0 first
-    std::array<std::optional<std::array<std::uint8_t, 3>>, kLevels> m_passwords;  // text order
+    std::array<std::uint8_t, 6> m_address{};                // wire order, A0 first
+    std::array<std::optional<Bytes>, kLevels> m_passwords;  // text order, 3 or 4 bytes
     bool m_passwordHighFirst = false;
+    PasswordScheme m_scheme = PasswordScheme::LevelAndThree;
+    AddressRule m_addressRule = AddressRule::Standard;
+    QString m_persona;
+    std::function<void(MeterSim&)> m_requestHook;
     int m_preamble = 2;
     int m_replyDelayMs = 20;
     int m_byteSpacingMs = 0;

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "common/platform/Clock.h"
 
@@ -37,11 +37,15 @@ constexpr std::int64_t kBackOffMs = 20;
 
 }  // namespace
 
-PtyMeterServer::PtyMeterServer(MeterSim& meter, platform::Clock& clock)
-    : m_meter(meter), m_clock(clock) {}
+PtyMeterServer::PtyMeterServer(platform::LineDevice& device, platform::Clock& clock)
+    : m_clock(clock), m_line(std::make_unique<platform::MemoryLine>(clock)) {
+    m_line->attach(&device);
+    m_line->hostPort().open(QStringLiteral("pty"));
+}
 
 PtyMeterServer::~PtyMeterServer() {
     stop();
+    m_line->attach(nullptr);
 }
 
 bool PtyMeterServer::start(QString* slavePath, QString* error) {
@@ -131,12 +135,23 @@ void PtyMeterServer::writeDue(const Bytes& bytes) {
 }
 
 void PtyMeterServer::run() {
-    std::deque<PlannedByte> pending;
+    platform::SerialPort& port = m_line->hostPort();
     for (;;) {
+        // What the device sent by now (this also lets a device that speaks on its
+        // own schedule its next record), then sleep until the next byte is due.
+        Bytes due;
+        std::uint8_t byte = 0;
+        while (port.readByte(byte) == platform::ReadResult::Byte) due.push_back(byte);
+        if (!due.empty()) {
+            writeDue(due);
+            if (m_listener) m_listener(true, due);
+        }
+        m_line->clearHistory();  // the server runs for days; keep no record of the bytes
         int timeout = -1;
-        if (!pending.empty())
-            timeout = static_cast<int>(
-                std::max<std::int64_t>(0, pending.front().atMs - m_clock.tickMs()));
+        const std::int64_t next = m_line->nextDeliveryTick();
+        if (next >= 0)
+            timeout = static_cast<int>(std::clamp<std::int64_t>(next - m_clock.tickMs(), 0, 60000));
+
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR) m_clock.sleepMs(kBackOffMs);
         if (fds[1].revents) return;
@@ -144,25 +159,11 @@ void PtyMeterServer::run() {
         if (fds[0].revents & POLLIN) {
             std::uint8_t buffer[256];
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            const std::int64_t tick = m_clock.tickMs();
-            for (ssize_t i = 0; i < n; ++i) {
-                for (PlannedByte planned : m_meter.hear(buffer[i], tick)) {
-                    if (!pending.empty())
-                        planned.atMs = std::max(planned.atMs, pending.back().atMs);
-                    pending.push_back(planned);
-                }
-            }
+            for (ssize_t i = 0; i < n; ++i) port.writeByte(buffer[i]);
+            if (n > 0 && m_listener) m_listener(false, Bytes(buffer, buffer + n));
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             m_clock.sleepMs(kBackOffMs);  // cannot happen while the slave is held; never spin
         }
-
-        Bytes due;
-        const std::int64_t now = m_clock.tickMs();
-        while (!pending.empty() && pending.front().atMs <= now) {
-            due.push_back(pending.front().byte);
-            pending.pop_front();
-        }
-        writeDue(due);
     }
 }
 

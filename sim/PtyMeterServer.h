@@ -2,9 +2,12 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
-#include "sim/MeterSim.h"
+#include "common/platform/Bytes.h"
+#include "common/platform/MemoryLine.h"
 
 namespace platform {
 class Clock;
@@ -12,13 +15,18 @@ class Clock;
 
 namespace sim {
 
-// Serves a MeterSim on a pseudo-terminal in real time: a program opens the slave
-// path like a serial port and talks to the meter. Requests are read as they come
-// (poll, no spinning) and each reply byte is written at its planned tick.
+using platform::Bytes;
+
+// Serves a device (the simulated meter, or any other LineDevice) on a
+// pseudo-terminal in real time: a program opens the slave path like a serial
+// port and talks to the device. The device sits on a memory line inside the
+// server: what the program writes is handed to it as it comes (poll, no
+// spinning), and every byte the device schedules, answer or unprompted, is
+// written to the terminal at its tick.
 class PtyMeterServer {
 public:
-    // The clock gives the ticks of the plan; use the real clock.
-    PtyMeterServer(MeterSim& meter, platform::Clock& clock);
+    // The clock times the device; use the real clock. The device must outlive the server.
+    PtyMeterServer(platform::LineDevice& device, platform::Clock& clock);
     ~PtyMeterServer();
     PtyMeterServer(const PtyMeterServer&) = delete;
     PtyMeterServer& operator=(const PtyMeterServer&) = delete;
@@ -32,6 +40,12 @@ public:
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
     QString slavePath() const { return m_slavePath; }
+    // Called from the serving thread with the bytes read from the terminal
+    // (fromDevice false) and the bytes the device sent (true), as they pass.
+    // Set it before start().
+    void setTrafficListener(std::function<void(bool fromDevice, const Bytes& bytes)> listener) {
+        m_listener = std::move(listener);
+    }
 
 private:
     bool openTerminal(QString* error);
@@ -40,8 +54,9 @@ private:
     void run();
     void writeDue(const Bytes& bytes);
 
-    MeterSim& m_meter;
     platform::Clock& m_clock;
+    std::unique_ptr<platform::MemoryLine> m_line;
+    std::function<void(bool, const Bytes&)> m_listener;
     QString m_linkPath;
     QString m_slavePath;
     bool m_linkMade = false;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "sim/MeterSim.h"
+#include "sim/Persona.h"
 
 namespace sim {
 
-// Meter suites and protocol variants add their items and commands in files named
-// sim/items_<name>.cpp, each defining
-//     void sim::installItems_<name>(MeterSim& meter);
-// The build adds every such file to the library and calls it from installSuites,
-// so a new suite needs no edit anywhere else.
-void installSuites(MeterSim& meter);
+// For callers written before personas: makes the meter the Anhui persona.
+inline void installSuites(MeterSim& meter) {
+    applyPersona(meter, QStringLiteral("anhui"));
+}
 
 }  // namespace sim

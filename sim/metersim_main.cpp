@@ -5,12 +5,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "common/platform/Clock.h"
+#include "common/platform/MemoryLine.h"
 #include "sim/MeterSim.h"
+#include "sim/Persona.h"
 #include "sim/PtyMeterServer.h"
-#include "sim/Suites.h"
 
 namespace {
 
@@ -39,12 +43,16 @@ bool intOption(const QCommandLineParser& parser, const QString& name, int low, i
 }
 
 const char* const kHelpText = R"(
-Serves a simulated DL/T 645 (1997) meter on a pseudo-terminal until SIGINT or
-SIGTERM. Open the printed slave path (or the --link) as the serial port.
+Serves a simulated DL/T 645 (1997) meter, or another device (--device), on a
+pseudo-terminal until SIGINT or SIGTERM. Open the printed slave path (or the
+--link) as the serial port. --list names the personas and devices.
 
-The meter answers read 0x01, write 0x04, broadcast clock 0x08, energy clear
-0x09, write address 0x0A, rate change 0x0C, password change 0x0F and demand
-reset 0x10, plus whatever the installed suites add. Its clock is UTC + 8 h.
+The meter is one persona (--persona, default anhui): the items, password
+scheme, address rule and commands of one suite's meter. It answers read 0x01,
+write 0x04, broadcast clock 0x08, energy clear 0x09, write address 0x0A, rate
+change 0x0C, password change 0x0F and demand reset 0x10, plus whatever its
+persona adds or changes. Its clock is UTC + 8 h. The options below set the
+meter after its persona; they do not apply to other devices.
 
 Item table file (--table), one item per line:
     DI  hex bytes  [ro]  [# comment]
@@ -53,6 +61,68 @@ DI as written (DI1 DI0); bytes in wire order, least significant first, without
 the 0x33 offset; "ro" makes the item read-only. The file's items are added to
 the built-in ones and replace those with the same identifier.
 )";
+
+const char* const kMeterOptions[] = {"persona",          "table",
+                                     "address",          "preamble",
+                                     "reply-delay",      "byte-spacing",
+                                     "password1",        "password2",
+                                     "password3",        "password-high-first",
+                                     "answer-broadcast", "answer-broadcast-write-address"};
+
+void printTraffic(bool fromDevice, const platform::Bytes& bytes) {
+    print(QStringLiteral("%1 %2").arg(fromDevice ? QStringLiteral("send") : QStringLiteral("recv"),
+                                      QString::fromStdString(platform::bytesToHex(bytes))));
+}
+
+// Serves the device on a pseudo-terminal until SIGINT or SIGTERM.
+int serve(platform::LineDevice& device, platform::Clock& clock, const QString& link,
+          const QString& what, std::function<void(bool, const platform::Bytes&)> listener) {
+    // The serving thread inherits the blocked signals; only sigwait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sim::PtyMeterServer server(device, clock);
+    server.setLinkPath(link);
+    server.setTrafficListener(std::move(listener));
+    QString slave, error;
+    if (!server.start(&slave, &error)) {
+        printError(error);
+        return 1;
+    }
+    print(QStringLiteral("metersim: serving %1 on %2").arg(what, slave));
+    if (!link.isEmpty()) print(QStringLiteral("metersim: link %1 -> %2").arg(link, slave));
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    print(QStringLiteral("metersim: stopped"));
+    return 0;
+}
+
+int serveDevice(const QCommandLineParser& parser, platform::Clock& clock) {
+    const QString name = parser.value(QStringLiteral("device"));
+    for (const char* option : kMeterOptions) {
+        if (parser.isSet(QString::fromLatin1(option))) {
+            printError(QStringLiteral("--%1 is an option of the meter, not of --device")
+                           .arg(QString::fromLatin1(option)));
+            return 2;
+        }
+    }
+    const std::optional<sim::DeviceKind> kind = sim::findDeviceKind(name);
+    if (!kind) {
+        QStringList names;
+        for (const sim::DeviceKind& k : sim::deviceKinds()) names << k.name;
+        printError(QStringLiteral("no device %1 (there are: %2)")
+                       .arg(name, names.join(QStringLiteral(", "))));
+        return 2;
+    }
+    const std::unique_ptr<platform::LineDevice> device = kind->make(clock);
+    return serve(*device, clock, parser.value(QStringLiteral("link")),
+                 QStringLiteral("device %1").arg(name), printTraffic);
+}
 
 }  // namespace
 
@@ -64,12 +134,19 @@ int main(int argc, char* argv[]) {
         QString::fromLatin1(kHelpText));
     parser.addHelpOption();
     parser.addOptions({
+        {QStringLiteral("persona"),
+         QStringLiteral("The meter's persona (default anhui); see --list."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("device"),
+         QStringLiteral("Serve this device instead of a meter; see --list."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("list"), QStringLiteral("List the personas and devices, then exit.")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link PATH to the slave."),
          QStringLiteral("PATH")},
         {QStringLiteral("table"), QStringLiteral("Add the items of a table file."),
          QStringLiteral("FILE")},
         {QStringLiteral("address"),
-         QStringLiteral("Meter address, up to 12 digits (default 000000000001)."),
+         QStringLiteral("Meter address, up to 12 digits (default: the persona's)."),
          QStringLiteral("ADDR")},
         {QStringLiteral("preamble"), QStringLiteral("FE bytes before each reply (default 2)."),
          QStringLiteral("N")},
@@ -77,12 +154,12 @@ int main(int argc, char* argv[]) {
          QStringLiteral("MS")},
         {QStringLiteral("byte-spacing"),
          QStringLiteral("Milliseconds between reply bytes (default 0)."), QStringLiteral("MS")},
-        {QStringLiteral("password1"), QStringLiteral("Password of level 0 (default 482913)."),
-         QStringLiteral("DIGITS")},
-        {QStringLiteral("password2"), QStringLiteral("Password of level 1 (default 482913)."),
-         QStringLiteral("DIGITS")},
-        {QStringLiteral("password3"), QStringLiteral("Password of level 2 (default 482913)."),
-         QStringLiteral("DIGITS")},
+        {QStringLiteral("password1"),
+         QStringLiteral("Password of level 0 (default: the persona's)."), QStringLiteral("DIGITS")},
+        {QStringLiteral("password2"),
+         QStringLiteral("Password of level 1 (default: the persona's)."), QStringLiteral("DIGITS")},
+        {QStringLiteral("password3"),
+         QStringLiteral("Password of level 2 (default: the persona's)."), QStringLiteral("DIGITS")},
         {QStringLiteral("password-high-first"),
          QStringLiteral("Expect password bytes highest digit pair first (482913 as 48 29 13).")},
         {QStringLiteral("answer-broadcast"),
@@ -104,10 +181,28 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    platform::SystemClock clock;
-    sim::MeterSim meter(clock);
-    sim::installSuites(meter);
+    if (parser.isSet(QStringLiteral("list"))) {
+        print(QStringLiteral("personas:"));
+        for (const sim::Persona& persona : sim::personas())
+            print(QStringLiteral("  %1  %2").arg(persona.name, -10).arg(persona.summary));
+        print(QStringLiteral("devices:"));
+        for (const sim::DeviceKind& kind : sim::deviceKinds())
+            print(QStringLiteral("  %1  %2").arg(kind.name, -10).arg(kind.summary));
+        return 0;
+    }
 
+    platform::SystemClock clock;
+    if (parser.isSet(QStringLiteral("device"))) return serveDevice(parser, clock);
+
+    sim::MeterSim meter(clock);
+    const QString persona = parser.isSet(QStringLiteral("persona"))
+                                ? parser.value(QStringLiteral("persona"))
+                                : sim::defaultPersona();
+    if (!sim::applyPersona(meter, persona)) {
+        printError(QStringLiteral("no persona %1 (there are: %2)")
+                       .arg(persona, sim::personaNames().join(QStringLiteral(", "))));
+        return 2;
+    }
     QString error;
     if (parser.isSet(QStringLiteral("table")) &&
         !meter.loadTable(parser.value(QStringLiteral("table")), &error)) {
@@ -123,7 +218,10 @@ int main(int argc, char* argv[]) {
     for (int level = 0; level < 3; ++level) {
         const QString name = QStringLiteral("password%1").arg(level + 1);
         if (parser.isSet(name) && !meter.setPassword(level, parser.value(name))) {
-            printError(QStringLiteral("--%1 wants up to 6 hexadecimal digits").arg(name));
+            printError(
+                QStringLiteral("--%1 wants up to %2 hexadecimal digits")
+                    .arg(name)
+                    .arg(meter.passwordScheme() == sim::PasswordScheme::EightDigits ? 8 : 6));
             return 2;
         }
     }
@@ -132,39 +230,16 @@ int main(int argc, char* argv[]) {
         !intOption(parser, QStringLiteral("reply-delay"), 0, 60000, &delay) ||
         !intOption(parser, QStringLiteral("byte-spacing"), 0, 10000, &spacing))
         return 2;
-    meter.setPreambleCount(preamble);
-    meter.setReplyTiming(delay, spacing);
-    meter.setPasswordHighPairFirst(parser.isSet(QStringLiteral("password-high-first")));
-    meter.setAnswerBroadcastAddress(parser.isSet(QStringLiteral("answer-broadcast")));
-    meter.setAnswerBroadcastWriteAddress(
-        parser.isSet(QStringLiteral("answer-broadcast-write-address")));
-    meter.setTrafficListener([](bool reply, const platform::Bytes& bytes) {
-        print(QStringLiteral("%1 %2").arg(reply ? QStringLiteral("send") : QStringLiteral("recv"),
-                                          QString::fromStdString(platform::bytesToHex(bytes))));
-    });
+    if (parser.isSet(QStringLiteral("preamble"))) meter.setPreambleCount(preamble);
+    if (parser.isSet(QStringLiteral("reply-delay")) || parser.isSet(QStringLiteral("byte-spacing")))
+        meter.setReplyTiming(delay, spacing);
+    // The switches only add to what the persona does.
+    if (parser.isSet(QStringLiteral("password-high-first"))) meter.setPasswordHighPairFirst(true);
+    if (parser.isSet(QStringLiteral("answer-broadcast"))) meter.setAnswerBroadcastAddress(true);
+    if (parser.isSet(QStringLiteral("answer-broadcast-write-address")))
+        meter.setAnswerBroadcastWriteAddress(true);
+    meter.setTrafficListener(printTraffic);
 
-    // The serving thread inherits the blocked signals; only sigwait below takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    sim::PtyMeterServer server(meter, clock);
-    server.setLinkPath(parser.value(QStringLiteral("link")));
-    QString slave;
-    if (!server.start(&slave, &error)) {
-        printError(error);
-        return 1;
-    }
-    print(QStringLiteral("metersim: serving meter %1 on %2").arg(meter.address(), slave));
-    if (parser.isSet(QStringLiteral("link")))
-        print(QStringLiteral("metersim: link %1 -> %2")
-                  .arg(parser.value(QStringLiteral("link")), slave));
-
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.stop();
-    print(QStringLiteral("metersim: stopped"));
-    return 0;
+    return serve(meter, clock, parser.value(QStringLiteral("link")),
+                 QStringLiteral("meter %1 (persona %2)").arg(meter.address(), persona), {});
 }

@@ -17,6 +17,7 @@ public:
         : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
                             : quarvel::QuarvelLink::Line::System,
                  setup.settings, setup.host, setup.clock, false) {}
+    quarvel::QuarvelLink& link() { return m_link; }
 
 private:
     quarvel::QuarvelLink m_link;
@@ -27,18 +28,26 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QuarvelAttachment* attached = nullptr;
     const cli::Program program{
         .name = QStringLiteral("quarvel-cli"),
         .settingsName = QStringLiteral("Quarvel"),
         .section = quarvel::kSection,
-        .attach = [](cli::LinkSetup& setup, QString& error) -> std::unique_ptr<cli::Attachment> {
+        .attach = [&attached](cli::LinkSetup& setup,
+                              QString& error) -> std::unique_ptr<cli::Attachment> {
             if (!setup.port.isEmpty() &&
                 !cli::overridePort(setup.settings, quarvel::kSection, QStringLiteral("COMPORT"),
                                    setup.port, error))
                 return nullptr;
-            return std::make_unique<QuarvelAttachment>(setup);
+            auto attachment = std::make_unique<QuarvelAttachment>(setup);
+            attached = attachment.get();
+            return attachment;
         },
-        .catalog = [] { return std::make_unique<quarvel::QuarvelScreens>(); },
+        .catalog = [&attached]() -> std::unique_ptr<screen::ScreenCatalog> {
+            auto catalog = std::make_unique<quarvel::QuarvelScreens>();
+            if (attached) attached->link().followPersonas(*catalog);
+            return catalog;
+        },
     };
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -63,6 +63,7 @@ public:
         return true;
     }
     ReadResult readByte(std::uint8_t& byte) override {
+        pollDevice();
         std::lock_guard lock(m_line.m_mutex);
         if (!m_line.m_open) {
             fail("port not open");
@@ -71,6 +72,7 @@ public:
         return takeArrived(byte);
     }
     ReadResult readByte(std::uint8_t& byte, int timeoutMs) override {
+        pollDevice();
         std::int64_t wait = 0;
         {
             std::lock_guard lock(m_line.m_mutex);
@@ -86,6 +88,7 @@ public:
                 wait = std::min<std::int64_t>(wait, m_line.m_toHost.front().atTick - tick);
         }
         m_line.m_clock.sleepMs(wait);
+        pollDevice();
         std::lock_guard lock(m_line.m_mutex);
         return takeArrived(byte);
     }
@@ -113,6 +116,18 @@ public:
     QString lastError() const override { return m_error; }
 
 private:
+    // Lets the device schedule what it sends on its own (outside the line's lock).
+    void pollDevice() {
+        LineDevice* device = nullptr;
+        std::int64_t now = 0;
+        {
+            std::lock_guard lock(m_line.m_mutex);
+            if (!m_line.m_open) return;
+            device = m_line.m_device;
+            now = m_line.m_clock.tickMs();
+        }
+        if (device) device->onHostPoll(now, m_line);
+    }
     // Caller holds the line's mutex.
     ReadResult takeArrived(std::uint8_t& byte) {
         if (m_line.m_toHost.empty()) return ReadResult::Nothing;
@@ -186,6 +201,11 @@ Bytes MemoryLine::hostRead() const {
 std::size_t MemoryLine::pendingToHost() const {
     std::lock_guard lock(m_mutex);
     return m_toHost.size();
+}
+
+std::int64_t MemoryLine::nextDeliveryTick() const {
+    std::lock_guard lock(m_mutex);
+    return m_toHost.empty() ? -1 : m_toHost.front().atTick;
 }
 
 bool MemoryLine::dtr() const {

@@ -22,6 +22,13 @@ public:
     virtual ~LineDevice() = default;
     virtual void onHostByte(std::uint8_t byte, std::int64_t tickMs, MemoryLine& line) = 0;
     virtual void onLineSettings(const LineSettings&) {}
+    // Called before every host read: a device that sends on its own schedule
+    // (a receiver sending a record each second) delivers what is due by tickMs
+    // and its next transmission, so a read that waits wakes when it arrives.
+    virtual void onHostPoll(std::int64_t tickMs, MemoryLine& line) {
+        (void)tickMs;
+        (void)line;
+    }
 };
 
 // An in-memory serial line between a host port and a device, timed by a Clock.
@@ -60,6 +67,8 @@ public:
     Bytes hostRead() const;
     // Bytes scheduled but not yet read by the host (arrived or still on the way).
     std::size_t pendingToHost() const;
+    // Delivery tick of the next byte the host has not read; -1 when none is scheduled.
+    std::int64_t nextDeliveryTick() const;
 
     // State the host has set.
     bool dtr() const;

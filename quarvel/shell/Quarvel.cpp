@@ -55,6 +55,7 @@ void CQuarvelApp::InitInstance(bool show) {
     m_frame = std::make_unique<CMainFrame>(*m_doc, *m_host, *m_settings);
 
     CMainFrame* frame = m_frame.get();
+    m_link->followPersonas(frame->view()->screens());
     m_host->setStatusSink(
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {

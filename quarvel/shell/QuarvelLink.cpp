@@ -3,9 +3,10 @@
 #include "common/platform/MemoryLine.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/Sound.h"
+#include "common/screen/Screen.h"
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
-#include "sim/Suites.h"
+#include "sim/Persona.h"
 
 namespace quarvel {
 
@@ -15,7 +16,7 @@ QuarvelLink::QuarvelLink(Line line, platform::SettingsStore& settings, platform:
     if (line == Line::SimulatedMeter) {
         m_line = std::make_unique<platform::MemoryLine>(clock);
         m_meter = std::make_unique<sim::MeterSim>(clock);
-        sim::installSuites(*m_meter);
+        sim::applyPersona(*m_meter, defaultPersona());
         m_line->attach(m_meter.get());
         port = &m_line->hostPort();
     } else {
@@ -28,6 +29,21 @@ QuarvelLink::QuarvelLink(Line line, platform::SettingsStore& settings, platform:
         m_sound = std::make_unique<platform::SilentSound>(clock);
     m_comm = std::make_unique<CCommunication>(*port, clock, settings, host, *m_sound);
     m_binding = std::make_unique<CommBinding>(*m_comm);
+}
+
+QString QuarvelLink::defaultPersona() {
+    return QStringLiteral("anhui");
+}
+
+bool QuarvelLink::usePersona(const QString& name) {
+    if (!m_meter) return true;
+    const QString persona = name.isEmpty() ? defaultPersona() : name;
+    if (m_meter->persona() == persona) return true;
+    return sim::applyPersona(*m_meter, persona);
+}
+
+void QuarvelLink::followPersonas(screen::ScreenCatalog& catalog) {
+    catalog.beforeOpen = [this](const screen::ScreenEntry& entry) { usePersona(entry.persona); };
 }
 
 QuarvelLink::~QuarvelLink() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 namespace platform {
@@ -10,6 +11,10 @@ class SettingsStore;
 class Sound;
 class UserHost;
 }  // namespace platform
+
+namespace screen {
+class ScreenCatalog;
+}
 
 namespace sim {
 class MeterSim;
@@ -36,6 +41,16 @@ public:
     bool simulated() const { return m_meter != nullptr; }
     // The simulated meter, or null on a real line.
     sim::MeterSim* meter() { return m_meter.get(); }
+
+    // The persona the simulated meter starts as, and takes for an empty name.
+    static QString defaultPersona();
+    // On the simulated meter's line: makes the meter the named persona (empty:
+    // the default), unless it is that persona already, so what a pass wrote stays
+    // while the screens of one suite follow each other. False for an unknown name
+    // (the meter stays as it is). Does nothing on a real line.
+    bool usePersona(const QString& name);
+    // Sets the catalog's beforeOpen: each screen opens on the persona its entry names.
+    void followPersonas(screen::ScreenCatalog& catalog);
 
 private:
     std::unique_ptr<platform::MemoryLine> m_line;

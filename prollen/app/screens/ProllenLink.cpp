@@ -3,12 +3,38 @@
 #include "common/platform/MemoryLine.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/Screen.h"
 #include "prollen/link/ProllenComm.h"
+#include "prollen/link/ProllenFrame.h"
 #include "sim/MeterSim.h"
-#include "sim/Suites.h"
-#include "sim/prollen_meter.h"
+#include "sim/Persona.h"
 
 namespace prollen {
+
+namespace {
+
+template <std::size_t N>
+QString hexText(const std::array<std::uint8_t, N>& bytes) {
+    QString text;
+    for (const std::uint8_t b : bytes) text += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+    return text.toUpper();
+}
+
+// Before each request the meter takes the address and passwords the link sends with.
+void followSettings(sim::MeterSim& meter, platform::SettingsStore& settings) {
+    meter.setRequestHook([&settings](sim::MeterSim& m) {
+        m.setAddress(hexText(AddressTextBytes(
+            settings.readText(kSection, QStringLiteral("DEVICE"), kBroadcastAddress))));
+        for (int level = 0; level < 3; ++level) {
+            const QString key = QStringLiteral("PASSWORD%1").arg(level + 1);
+            m.setPassword(
+                level,
+                hexText(PasswordBcd(settings.readText(kSection, key, QStringLiteral("507319")))));
+        }
+    });
+}
+
+}  // namespace
 
 ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform::UserHost& host,
                          platform::Clock& clock) {
@@ -16,9 +42,8 @@ ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform:
     if (line == Line::SimulatedMeter) {
         m_line = std::make_unique<platform::MemoryLine>(clock);
         m_meter = std::make_unique<sim::MeterSim>(clock);
-        sim::installSuites(*m_meter);
-        const QString device = settings.readText(kSection, QStringLiteral("DEVICE"), {});
-        if (!sim::SetUpProllenMeter(*m_meter, device)) sim::SetUpProllenMeter(*m_meter);
+        sim::applyPersona(*m_meter, defaultPersona());
+        followSettings(*m_meter, settings);
         m_line->attach(m_meter.get());
         port = &m_line->hostPort();
     } else {
@@ -27,6 +52,21 @@ ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform:
     }
     m_comm = std::make_unique<CProllenComm>(*port, clock, settings, host);
     m_binding = std::make_unique<ProllenBinding>(*m_comm);
+}
+
+QString ProllenLink::defaultPersona() {
+    return QStringLiteral("prollen");
+}
+
+bool ProllenLink::usePersona(const QString& name) {
+    if (!m_meter) return true;
+    const QString persona = name.isEmpty() ? defaultPersona() : name;
+    if (m_meter->persona() == persona) return true;
+    return sim::applyPersona(*m_meter, persona);
+}
+
+void ProllenLink::followPersonas(screen::ScreenCatalog& catalog) {
+    catalog.beforeOpen = [this](const screen::ScreenEntry& entry) { usePersona(entry.persona); };
 }
 
 ProllenLink::~ProllenLink() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 namespace platform {
@@ -9,6 +10,10 @@ class SerialPort;
 class SettingsStore;
 class UserHost;
 }  // namespace platform
+
+namespace screen {
+class ScreenCatalog;
+}
 
 namespace sim {
 class MeterSim;
@@ -25,8 +30,10 @@ class ProllenLink {
 public:
     enum class Line { System, SimulatedMeter };
 
-    // The demo meter answers at the stored DEVICE address (when it is twelve
-    // hexadecimal digits, else at Prollen's default, twelve digits 9).
+    // The demo meter is the "prollen" persona and follows the settings: at every
+    // request it answers at the stored DEVICE address and takes the stored
+    // PASSWORD1..3 as its passwords of classes 0..2, as the link turns them into
+    // bytes, so every command works with the settings the user sees.
     ProllenLink(Line line, platform::SettingsStore& settings, platform::UserHost& host,
                 platform::Clock& clock);
     ~ProllenLink();
@@ -36,6 +43,15 @@ public:
     CProllenComm& comm() { return *m_comm; }
     bool simulated() const { return m_meter != nullptr; }
     sim::MeterSim* meter() { return m_meter.get(); }
+
+    // The persona the demo meter starts as, and takes for an empty name.
+    static QString defaultPersona();
+    // On the demo line: makes the meter the named persona (empty: the default),
+    // unless it is that persona already; it keeps following the settings. False
+    // for an unknown name (the meter stays as it is). Does nothing on a real line.
+    bool usePersona(const QString& name);
+    // Sets the catalog's beforeOpen: each screen opens on the persona its entry names.
+    void followPersonas(screen::ScreenCatalog& catalog);
 
 private:
     std::unique_ptr<platform::MemoryLine> m_line;

@@ -53,6 +53,7 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
         m_options.demo ? ProllenLink::Line::SimulatedMeter : ProllenLink::Line::System, *m_settings,
         *m_host, *m_clock);
     m_catalog = std::make_unique<ProllenCatalog>(m_link->comm());
+    m_link->followPersonas(*m_catalog);
     m_frame = std::make_unique<CMainFrame>(*m_catalog, *m_host);
 
     CMainFrame* frame = m_frame.get();

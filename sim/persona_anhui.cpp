@@ -1,9 +1,11 @@
-// The items and commands of the Anhui three-phase meter screens: settings and
-// thresholds, cover-opening and programming records, mode words, and the three
-// clear commands written as data items.
+// The Anhui three-phase meter: the built-in items plus settings and thresholds,
+// cover-opening and programming records, mode words, the energy registers of the
+// current and eleven past months, and the three clear commands written as data
+// items. Passwords: level byte and three bytes, lowest pair first.
 #include <cassert>
 
-#include "sim/MeterSim.h"
+#include "sim/ItemTable.h"
+#include "sim/Persona.h"
 
 namespace sim {
 
@@ -66,9 +68,42 @@ std::optional<Reply> AnhuiWrite(MeterSim& meter, const Request& request) {
     return meter.standardReply(request);
 }
 
-}  // namespace
+// Energy registers, one number per cell (generatedValue); the built-in items keep their values.
+void installEnergyRegisters(MeterSim& meter) {
+    const std::vector<int> kRegister = {4};
+    const std::vector<int> kRegisterBlock = {4, 4, 4, 4, 4};  // total and four tariffs
+    const std::vector<int> kReverseData = {3, 4, 4};          // reverse time, start, end
+    // Active energy, total / forward / reverse, this month and the two before:
+    // D730-D734, 9010-9014, 9020-9024, then D75x, 941x, 942x and D77x, 981x, 982x.
+    // Their blocks (D73F, 901F ...) join the five registers.
+    for (int month = 0; month < 3; ++month) {
+        const auto total = static_cast<std::uint16_t>(0xD730 + month * 0x20);
+        meter.addGeneratedItems(identifierRun(total, total + 4), kRegister);
+        for (const int first : {0x9010, 0x9020}) {
+            const auto di = static_cast<std::uint16_t>(first + month * 0x400);
+            meter.addGeneratedItems(identifierRun(di, di + 4), kRegister);
+        }
+    }
+    // Reverse data blocks of this month and the two before: no single items behind them.
+    meter.addGeneratedItems({0xD74F, 0xD76F, 0xD78F}, kReverseData);
+    // Months 3 to 11: four blocks each (total, forward, reverse, reverse data) on
+    // consecutive codes from D79F, skipping the xFxF codes.
+    const std::vector<std::uint16_t> past = blockCodes(0xD79F, 36);
+    for (std::size_t i = 0; i < past.size(); ++i)
+        meter.addGeneratedItems({past[i]}, i % 4 == 3 ? kReverseData : kRegisterBlock);
+    // Reactive energy, this month and the two before: total DAm0-DAm4, and the
+    // forward, reverse and four quadrant registers 9(1+4m)G0-9(1+4m)G4, G = 1..6.
+    for (int month = 0; month < 3; ++month) {
+        const auto total = static_cast<std::uint16_t>(0xDA00 + month * 0x10);
+        meter.addGeneratedItems(identifierRun(total, total + 4), kRegister);
+        for (int group = 1; group <= 6; ++group) {
+            const auto di = static_cast<std::uint16_t>(0x9100 + month * 0x400 + group * 0x10);
+            meter.addGeneratedItems(identifierRun(di, di + 4), kRegister);
+        }
+    }
+}
 
-void installItems_anhui(MeterSim& meter) {
+void install(MeterSim& meter) {
     QString error;
     const bool loaded = meter.addItems(QString::fromUtf8(kAnhuiItems), &error);
     assert(loaded && "the Anhui item table must parse");
@@ -83,6 +118,14 @@ void installItems_anhui(MeterSim& meter) {
         }
         return 0;
     });
+    installEnergyRegisters(meter);
+}
+
+}  // namespace
+
+Persona persona_anhui() {
+    return {QStringLiteral("anhui"),
+            QStringLiteral("Anhui three-phase meter (the Quarvel screens' default)"), install};
 }
 
 }  // namespace sim
