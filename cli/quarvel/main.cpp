@@ -11,12 +11,22 @@
 
 namespace {
 
+// The link is built at once; its port opens before the first pass that talks to
+// the meter (the link opens it itself on the first send otherwise).
 class QuarvelAttachment final : public cli::Attachment {
 public:
     explicit QuarvelAttachment(cli::LinkSetup& setup)
         : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
                             : quarvel::QuarvelLink::Line::System,
                  setup.settings, setup.host, setup.clock, false) {}
+
+    bool openLine(QString& error) override {
+        if (m_link.comm().OpenPort()) return true;
+        error = m_link.comm().port().lastError();
+        if (error.isEmpty()) error = QStringLiteral("the port refused its line settings");
+        m_link.comm().port().close();
+        return false;
+    }
 
 private:
     quarvel::QuarvelLink m_link;
@@ -39,6 +49,7 @@ int main(int argc, char** argv) {
             return std::make_unique<QuarvelAttachment>(setup);
         },
         .catalog = [] { return std::make_unique<quarvel::QuarvelScreens>(); },
+        .soleCommand = nullptr,
     };
     QTextStream out(stdout);
     QTextStream err(stderr);
