@@ -256,9 +256,18 @@ public:
                      if (host->confirm(QStringLiteral("现在准备写数据，确定吗？")))
                          host->message(QStringLiteral("写了"));
                  }},
+            {.caption = QStringLiteral("全选"),
+             .liveCaption = &selectCaption,
+             .talksToMeter = false,
+             .handler =
+                 [this] {
+                     all = selectCaption == QStringLiteral("全选");
+                     selectCaption = all ? QStringLiteral("全清") : QStringLiteral("全选");
+                 }},
             {.caption = QStringLiteral("退出"), .role = ButtonRole::Close},
         };
     }
+    QString selectCaption = QStringLiteral("全选");
     platform::UserHost* host = nullptr;
     std::function<void()> onRead;
     QString address;
@@ -381,7 +390,7 @@ TEST_F(CliRunTest, PrintsTheDocumentAfterActionsInOrder) {
     EXPECT_EQ(doc["title"].toString(), QStringLiteral("回显"));
     EXPECT_EQ(doc["controls"].toObject(),
               (QJsonObject{{"地址", "34"}, {"次数", 3}, {"全部", true}, {"速率", "2400"}}));
-    EXPECT_EQ(doc["buttons"].toArray(), (QJsonArray{"读数据", "退出"}));
+    EXPECT_EQ(doc["buttons"].toArray(), (QJsonArray{"读数据", "全选", "退出"}));
     EXPECT_EQ(texts(doc["status"]), (QStringList{"正在抄读12", "正在抄读34"}));
     EXPECT_EQ(doc["messages"].toArray(), QJsonArray{});  // --no is the default
     ASSERT_EQ(doc["confirmations"].toArray().size(), 2);
@@ -400,6 +409,16 @@ TEST_F(CliRunTest, PrintsTheDocumentAfterActionsInOrder) {
             EXPECT_TRUE(item["t_ms"].isDouble()) << key;
     EXPECT_GE(traffic[1][QStringLiteral("t_ms")].toInt(), traffic[0][QStringLiteral("t_ms")].toInt());
     EXPECT_GE(doc["status"][1][QStringLiteral("t_ms")].toInt(), doc["status"][0][QStringLiteral("t_ms")].toInt());
+}
+
+TEST_F(CliRunTest, ButtonsAreListedAndPressedByTheirCurrentCaption) {
+    ASSERT_EQ(run({"回显", "--press", "全选"}), 0) << err.toStdString();
+    EXPECT_EQ(json()["buttons"].toArray(), (QJsonArray{"读数据", "全清", "退出"}));
+    EXPECT_TRUE(json()["controls"].toObject()["全部"].toBool());
+    ASSERT_EQ(run({"回显", "--press", "全清"}), 0) << err.toStdString();
+    EXPECT_EQ(json()["buttons"].toArray(), (QJsonArray{"读数据", "全选", "退出"}));
+    EXPECT_FALSE(json()["controls"].toObject()["全部"].toBool(true));
+    EXPECT_EQ(portOpenings, 0);  // moving values needs no port
 }
 
 TEST_F(CliRunTest, SetCallsTheEditHookBeforeTheNextAction) {
