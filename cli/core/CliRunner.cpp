@@ -367,6 +367,7 @@ bool Run::press(const QString& caption, bool mustOpen) {
     if (opens) {
         screen::Screen* child = button.openChild ? button.openChild() : nullptr;
         if (!child) {
+            m_printAnyway = true;  // the messages say why
             return fail(QStringLiteral("the button \"%1\" did not open its window (see the "
                                        "messages)")
                             .arg(caption));
