@@ -215,10 +215,9 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
 // One run of the command line over its screens.
 class Run {
 public:
-    Run(const Program& program, const Options& options, CliHost& host, Attachment& attachment,
+    Run(const Options& options, CliHost& host, Attachment& attachment,
         screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries)
-        : m_program(program),
-          m_options(options),
+        : m_options(options),
           m_host(host),
           m_attachment(attachment),
           m_catalog(catalog),
@@ -265,7 +264,6 @@ private:
         return false;
     }
 
-    const Program& m_program;
     const Options& m_options;
     CliHost& m_host;
     Attachment& m_attachment;
@@ -274,8 +272,7 @@ private:
 
     screen::ScreenEntry* m_entry = nullptr;
     std::vector<Frame> m_frames;       // [0] the menu screen while shown, then its children
-    screen::Screen* m_lastTop = nullptr;  // valid until the next opening
-    QJsonObject m_lastTopJson;            // its controls as it closed
+    QJsonObject m_lastTopJson;  // the menu screen as it closed
     QJsonObject m_topChildren;
     bool m_lineOpened = false;
     int m_stepsDone = 0;
@@ -294,10 +291,17 @@ bool Run::check(std::vector<int>& indexes, QString& error) {
         m_catalog.entryOpening(entry);
         screen::Screen* s = entry.open();
         const std::vector<screen::Control> controls = s->controls();
-        // Steps after --open act on a child window, known only once it opened.
+        const std::vector<screen::Button> buttons = s->buttons();
+        // Steps after a child window opens act on it, known only once it opened.
         for (const Action& action : run.actions) {
             if (action.kind == Action::Kind::Open) break;
-            if (action.kind == Action::Kind::Press || action.kind == Action::Kind::Close) continue;
+            if (action.kind == Action::Kind::Press) {
+                QString ignored;
+                const int b = findButton(buttons, action.caption, ignored);
+                if (b >= 0 && buttons[b].role == screen::ButtonRole::OpenChild) break;
+                continue;
+            }
+            if (action.kind == Action::Kind::Close) continue;
             if (!applyValue(action, controls, true, error)) return false;
         }
     }
@@ -318,7 +322,6 @@ void Run::openTop() {
     Frame frame;
     show(frame, m_entry->open());
     frame.children = m_topChildren;
-    m_lastTop = frame.screen;
     m_frames.push_back(std::move(frame));
 }
 
@@ -584,7 +587,7 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         return 0;
     }
 
-    Run run(program, options, host, *attachment, *catalog, entries);
+    Run run(options, host, *attachment, *catalog, entries);
     std::vector<int> indexes;
     if (!run.check(indexes, error)) return refuse(error);
 
