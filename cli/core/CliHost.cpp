@@ -78,7 +78,8 @@ void CliHost::traffic(bool received, const platform::Bytes& bytes) {
 void CliHost::trace(const QString& text) {
     const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
-    m_records.trace.append(QJsonObject{{QStringLiteral("t_ms"), t}, {QStringLiteral("text"), text}});
+    m_records.trace.append(
+        QJsonObject{{QStringLiteral("t_ms"), t}, {QStringLiteral("text"), text}});
 }
 
 bool CliHost::stopRequested() const {

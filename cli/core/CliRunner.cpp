@@ -151,10 +151,9 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
     const bool now = !dryRun;
     switch (action.kind) {
         case Action::Kind::Set: {
-            const int i =
-                findControl(controls, action.caption,
-                            {ControlKind::Text, ControlKind::Integer, ControlKind::MultiLine},
-                            error, now);
+            const int i = findControl(
+                controls, action.caption,
+                {ControlKind::Text, ControlKind::Integer, ControlKind::MultiLine}, error, now);
             if (i < 0) return false;
             const screen::Control& c = controls[i];
             if (c.kind == ControlKind::Integer) {
@@ -170,7 +169,8 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
                 // As typed into the field: converted to its class's case, then checked.
                 const QString text = screen::normalizeFieldText(c, action.text);
                 QString message;
-                if (c.kind == ControlKind::Text && !screen::checkFieldText(c, text, false, message)) {
+                if (c.kind == ControlKind::Text &&
+                    !screen::checkFieldText(c, text, false, message)) {
                     error = QStringLiteral("\"%1\": %2").arg(action.caption, message);
                     return false;
                 }
@@ -187,8 +187,7 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
         }
         case Action::Kind::Tick:
         case Action::Kind::Untick: {
-            const int i =
-                findControl(controls, action.caption, {ControlKind::Check}, error, now);
+            const int i = findControl(controls, action.caption, {ControlKind::Check}, error, now);
             if (i < 0) return false;
             if (dryRun) return true;
             if (controls[i].checked) *controls[i].checked = action.kind == Action::Kind::Tick;
@@ -271,8 +270,8 @@ private:
     std::vector<screen::ScreenEntry>& m_entries;
 
     screen::ScreenEntry* m_entry = nullptr;
-    std::vector<Frame> m_frames;       // [0] the menu screen while shown, then its children
-    QJsonObject m_lastTopJson;  // the menu screen as it closed
+    std::vector<Frame> m_frames;  // [0] the menu screen while shown, then its children
+    QJsonObject m_lastTopJson;    // the menu screen as it closed
     QJsonObject m_topChildren;
     bool m_lineOpened = false;
     int m_stepsDone = 0;
@@ -408,7 +407,8 @@ bool Run::step(const Action& action) {
         case Action::Kind::Open:
             return press(action.caption, true);
         case Action::Kind::Close:
-            if (m_frames.size() < 2) return fail(QStringLiteral("--close: no child window is open"));
+            if (m_frames.size() < 2)
+                return fail(QStringLiteral("--close: no child window is open"));
             escape();
             return true;
         default: {

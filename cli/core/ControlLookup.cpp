@@ -157,7 +157,8 @@ std::vector<QStringList> controlNames(const std::vector<screen::Control>& contro
     for (const std::vector<int>& members : clashes(names)) {
         for (int i : members) {
             const int label = rowLabel(controls, i);
-            if (label >= 0) names[i].insert(names[i].size() - 1, stripAccessKey(controls[label].caption));
+            if (label >= 0)
+                names[i].insert(names[i].size() - 1, stripAccessKey(controls[label].caption));
         }
     }
     // Whatever still clashes is told apart by its place among its namesakes.
@@ -182,8 +183,9 @@ bool changeable(const screen::Control& c, const QString& name, bool nowEnabled, 
         return false;
     }
     if (nowEnabled && !c.isEnabled()) {
-        error = QStringLiteral("\"%1\" is disabled (greyed) on the screen at this point and "
-                               "cannot be changed")
+        error = QStringLiteral(
+                    "\"%1\" is disabled (greyed) on the screen at this point and "
+                    "cannot be changed")
                     .arg(name);
         return false;
     }
@@ -203,8 +205,7 @@ int findControl(const std::vector<screen::Control>& controls, const QString& cap
     });
     if (found.size() == 1) {
         const int i = found.front();
-        if (!changeable(controls[i], names[i].join(QLatin1Char('/')), nowEnabled, error))
-            return -1;
+        if (!changeable(controls[i], names[i].join(QLatin1Char('/')), nowEnabled, error)) return -1;
         return i;
     }
     if (found.empty()) {
@@ -229,7 +230,8 @@ Choice findChoice(const std::vector<screen::Control>& controls, const QString& c
         for (int e = 0; e < c.choices.size(); ++e) all.push_back({i, e});
     }
     const auto entryPath = [&](int i) {
-        return names[all[i].control] + QStringList{controls[all[i].control].choices.at(all[i].entry)};
+        return names[all[i].control] +
+               QStringList{controls[all[i].control].choices.at(all[i].entry)};
     };
     const std::vector<int> found = resolve(static_cast<int>(all.size()), caption, [&](int i) {
         std::vector<QStringList> paths = pathsOf(controls, names, all[i].control);
@@ -238,8 +240,8 @@ Choice findChoice(const std::vector<screen::Control>& controls, const QString& c
     });
     if (found.size() == 1) {
         const Choice choice = all[found.front()];
-        if (!changeable(controls[choice.control],
-                        names[choice.control].join(QLatin1Char('/')), nowEnabled, error))
+        if (!changeable(controls[choice.control], names[choice.control].join(QLatin1Char('/')),
+                        nowEnabled, error))
             return {};
         return choice;
     }

@@ -134,8 +134,8 @@ bool QtSettingsStore::checkFile(const QString& iniPath, QString& error, QString*
         return true;
     }
     if (!info.isFile()) {
-        error = QStringLiteral("%1 is not a regular file; give the settings file's name")
-                    .arg(iniPath);
+        error =
+            QStringLiteral("%1 is not a regular file; give the settings file's name").arg(iniPath);
         return false;
     }
     if (!info.isReadable()) {
@@ -148,10 +148,10 @@ bool QtSettingsStore::checkFile(const QString& iniPath, QString& error, QString*
                     .arg(iniPath);
         return false;
     }
-    if (warning &&
-        (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) != 0) {
-        *warning = QStringLiteral("other users can read the settings file %1, which holds meter "
-                                  "passwords (chmod 600 makes it yours alone)")
+    if (warning && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) != 0) {
+        *warning = QStringLiteral(
+                       "other users can read the settings file %1, which holds meter "
+                       "passwords (chmod 600 makes it yours alone)")
                        .arg(iniPath);
     }
     return true;

@@ -181,18 +181,19 @@ TEST(ControlLookup, NamesAreUniqueAndHiddenControlsAreNotMatched) {
     for (const QStringList& name : cli::controlNames(controls)) names << name.join('/');
     EXPECT_EQ(names, (QStringList{"RS-485控制/使用DTR控制", "RS-485控制/使用DTR控制/发送时",
                                   "RS-485控制/使用RTS控制", "RS-485控制/使用RTS控制/发送时",
-                                  "两条命令之间延时", "两条命令之间延时值", "", "修改密码/新密码级别",
-                                  "备注", "备注（第2个）"}));
+                                  "两条命令之间延时", "两条命令之间延时值", "",
+                                  "修改密码/新密码级别", "备注", "备注（第2个）"}));
 
     QString error;
     const std::vector<ControlKind> fields{ControlKind::Text};
     EXPECT_EQ(cli::findControl(controls, QStringLiteral("两条命令之间延时值"), fields, error), 5);
     EXPECT_EQ(cli::findControl(controls, QStringLiteral("两条命令之间延时"), fields, error), 5);
-    EXPECT_EQ(cli::findControl(controls, QStringLiteral("两条命令之间延时"), {ControlKind::Check},
-                               error),
-              4);
+    EXPECT_EQ(
+        cli::findControl(controls, QStringLiteral("两条命令之间延时"), {ControlKind::Check}, error),
+        4);
     EXPECT_EQ(cli::findControl(controls, QStringLiteral("备注（第2个）"), fields, error), 9);
-    const cli::Choice rtsLow = cli::findChoice(controls, QStringLiteral("使用RTS控制/发送时/低"), error);
+    const cli::Choice rtsLow =
+        cli::findChoice(controls, QStringLiteral("使用RTS控制/发送时/低"), error);
     EXPECT_EQ(rtsLow.control, 3);
     EXPECT_EQ(rtsLow.entry, 1);
     EXPECT_EQ(cli::findChoice(controls, QStringLiteral("修改密码/一级"), error).control, 7)
@@ -334,14 +335,13 @@ protected:
             .name = QStringLiteral("test-cli"),
             .settingsName = QStringLiteral("Test"),
             .section = QStringLiteral("kvl485"),
-            .attach =
-                [this](cli::LinkSetup& setup, QString&) -> std::unique_ptr<cli::Attachment> {
-                    screen.host = &setup.host;
-                    host = &setup.host;
-                    seenMlys = setup.settings.readInt(QStringLiteral("kvl485"),
-                                                      QStringLiteral("MLYS"), 800);
-                    return std::make_unique<TestAttachment>(setup.host, portOpenings, portFails);
-                },
+            .attach = [this](cli::LinkSetup& setup, QString&) -> std::unique_ptr<cli::Attachment> {
+                screen.host = &setup.host;
+                host = &setup.host;
+                seenMlys =
+                    setup.settings.readInt(QStringLiteral("kvl485"), QStringLiteral("MLYS"), 800);
+                return std::make_unique<TestAttachment>(setup.host, portOpenings, portFails);
+            },
             .catalog =
                 [this] {
                     auto catalog = std::make_unique<TestCatalog>(screen, framework);
@@ -395,7 +395,8 @@ TEST_F(CliRunTest, PrintsTheDocumentAfterActionsInOrder) {
     EXPECT_EQ(doc["messages"].toArray(), QJsonArray{});  // --no is the default
     ASSERT_EQ(doc["confirmations"].toArray().size(), 2);
     EXPECT_EQ(doc["confirmations"][0][QStringLiteral("answer")].toBool(true), false);
-    EXPECT_EQ(doc["confirmations"][0][QStringLiteral("icon")].toString(), QStringLiteral("question"));
+    EXPECT_EQ(doc["confirmations"][0][QStringLiteral("icon")].toString(),
+              QStringLiteral("question"));
     EXPECT_EQ(doc["panes"].toArray(), QJsonArray{});
     EXPECT_EQ(doc["trace"].toArray(), QJsonArray{});
     EXPECT_FALSE(doc.contains("error") || doc.contains("interrupted") || doc.contains("screens"));
@@ -407,8 +408,10 @@ TEST_F(CliRunTest, PrintsTheDocumentAfterActionsInOrder) {
     for (const char* key : {"status", "confirmations", "traffic"})
         for (const QJsonValue item : doc[key].toArray())
             EXPECT_TRUE(item["t_ms"].isDouble()) << key;
-    EXPECT_GE(traffic[1][QStringLiteral("t_ms")].toInt(), traffic[0][QStringLiteral("t_ms")].toInt());
-    EXPECT_GE(doc["status"][1][QStringLiteral("t_ms")].toInt(), doc["status"][0][QStringLiteral("t_ms")].toInt());
+    EXPECT_GE(traffic[1][QStringLiteral("t_ms")].toInt(),
+              traffic[0][QStringLiteral("t_ms")].toInt());
+    EXPECT_GE(doc["status"][1][QStringLiteral("t_ms")].toInt(),
+              doc["status"][0][QStringLiteral("t_ms")].toInt());
 }
 
 TEST_F(CliRunTest, ButtonsAreListedAndPressedByTheirCurrentCaption) {
@@ -424,7 +427,8 @@ TEST_F(CliRunTest, ButtonsAreListedAndPressedByTheirCurrentCaption) {
 TEST_F(CliRunTest, SetCallsTheEditHookBeforeTheNextAction) {
     ASSERT_EQ(run({"回显", "--set", "地址=ab", "--press", "读数据"}), 0) << err.toStdString();
     EXPECT_EQ(texts(json()[QStringLiteral("status")]), QStringList{"正在抄读AB"});
-    EXPECT_EQ(json()[QStringLiteral("controls")].toObject()[QStringLiteral("地址")].toString(), QStringLiteral("AB"));
+    EXPECT_EQ(json()[QStringLiteral("controls")].toObject()[QStringLiteral("地址")].toString(),
+              QStringLiteral("AB"));
 }
 
 TEST_F(CliRunTest, YesAnswersConfirmationsAndCloseRunsTheClosingStep) {
@@ -464,8 +468,8 @@ TEST_F(CliRunTest, BadCaptionsAndValuesAreErrorsBeforeAnythingIsSent) {
 }
 
 TEST_F(CliRunTest, HooksOfTickBoxesRadiosAndListsRunAndTheirChangesArePrinted) {
-    ASSERT_EQ(run({"框架测试", "--tick", "正向", "--tick", "反向", "--choose", "自动",
-                   "--choose", "月份/上月", "--untick", "费率/二月/平"}),
+    ASSERT_EQ(run({"框架测试", "--tick", "正向", "--tick", "反向", "--choose", "自动", "--choose",
+                   "月份/上月", "--untick", "费率/二月/平"}),
               0)
         << err.toStdString();
     const QJsonObject controls = json()[QStringLiteral("controls")].toObject();
@@ -495,7 +499,8 @@ TEST_F(CliRunTest, FieldsAreConvertedAndCheckedAsTypedAndDisabledOnesRefused) {
     EXPECT_EQ(run({"框架测试", "--press", "运行", "--set", "备注=不可写"}), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("disabled"))) << err.toStdString();
     EXPECT_EQ(json()[QStringLiteral("error")].toString(), err.section(": ", 1).trimmed());
-    EXPECT_EQ(json()[QStringLiteral("controls")].toObject()[QStringLiteral("字段/备注")].toString(), QStringLiteral("可写"));
+    EXPECT_EQ(json()[QStringLiteral("controls")].toObject()[QStringLiteral("字段/备注")].toString(),
+              QStringLiteral("可写"));
 }
 
 TEST_F(CliRunTest, IndicatorsMultiLineTextAndSecrets) {
@@ -504,8 +509,7 @@ TEST_F(CliRunTest, IndicatorsMultiLineTextAndSecrets) {
               0)
         << err.toStdString();
     QJsonObject controls = json()[QStringLiteral("controls")].toObject();
-    EXPECT_EQ(controls["状态/状态"].toObject(),
-              (QJsonObject{{"text", "运行中"}, {"lit", true}}));
+    EXPECT_EQ(controls["状态/状态"].toObject(), (QJsonObject{{"text", "运行中"}, {"lit", true}}));
     EXPECT_EQ(controls["状态/记录"].toString(), QStringLiteral("第1次\n第2次\n第3次\n"));
     EXPECT_EQ(controls["状态/说明"].toString(), QStringLiteral("第一行\n第二行"));
     EXPECT_EQ(controls["字段/密码"].toString(), QStringLiteral("******"));
@@ -514,8 +518,7 @@ TEST_F(CliRunTest, IndicatorsMultiLineTextAndSecrets) {
     ASSERT_EQ(run({"--show-secrets", "框架测试", "--press", "运行"}), 0);
     controls = json()[QStringLiteral("controls")].toObject();
     EXPECT_EQ(controls["字段/密码"].toString(), QStringLiteral("135790"));
-    EXPECT_EQ(controls["状态/状态"].toObject(),
-              (QJsonObject{{"text", "已停止"}, {"lit", false}}));
+    EXPECT_EQ(controls["状态/状态"].toObject(), (QJsonObject{{"text", "已停止"}, {"lit", false}}));
 }
 
 TEST_F(CliRunTest, ChildWindowOpensOverItsParentAndHandsItsValuesBack) {
@@ -531,19 +534,22 @@ TEST_F(CliRunTest, ChildWindowOpensOverItsParentAndHandsItsValuesBack) {
     EXPECT_EQ(child["controls"].toObject(),
               (QJsonObject{{"地址头", "12AB"}, {"备注", "已标记12AB"}}));
     EXPECT_EQ(child["buttons"].toArray(), (QJsonArray{"标记", "关闭"}));
-    EXPECT_EQ(doc["controls"][QStringLiteral("字段/表地址")].toString(), QStringLiteral("12AB"));  // the parent's
+    EXPECT_EQ(doc["controls"][QStringLiteral("字段/表地址")].toString(),
+              QStringLiteral("12AB"));  // the parent's
 
     // The child's own close button returns as well; a child still open at the end
     // is shown open, nested under its button.
     framework.m_childNote.clear();
-    ASSERT_EQ(run({"框架测试", "--press", "子窗口", "--press", "标记", "--press", "关闭",
-                   "--press", "运行", "--open", "子窗口", "--set", "备注=还开着"}),
+    ASSERT_EQ(run({"框架测试", "--press", "子窗口", "--press", "标记", "--press", "关闭", "--press",
+                   "运行", "--open", "子窗口", "--set", "备注=还开着"}),
               0)
         << err.toStdString();
     doc = json();
     EXPECT_EQ(framework.m_childNote, QStringLiteral("已标记12AB"));
     EXPECT_EQ(framework.m_runs, 1);
-    EXPECT_EQ(doc["children"][QStringLiteral("子窗口")]["controls"][QStringLiteral("备注")].toString(), QStringLiteral("还开着"));
+    EXPECT_EQ(
+        doc["children"][QStringLiteral("子窗口")]["controls"][QStringLiteral("备注")].toString(),
+        QStringLiteral("还开着"));
 
     const std::vector<std::pair<QStringList, const char*>> refused = {
         {args({"框架测试", "--press", "运行", "--close"}), "no child window is open"},
@@ -557,8 +563,8 @@ TEST_F(CliRunTest, ChildWindowOpensOverItsParentAndHandsItsValuesBack) {
 }
 
 TEST_F(CliRunTest, ScreensRunInOrderWithTheHandOversOfClosing) {
-    ASSERT_EQ(run({"框架测试", "--set", "表地址=12ab", "--open", "子窗口", "--", "回显",
-                   "--press", "读数据"}),
+    ASSERT_EQ(run({"框架测试", "--set", "表地址=12ab", "--open", "子窗口", "--", "回显", "--press",
+                   "读数据"}),
               0)
         << err.toStdString();
     const QJsonObject doc = json();
@@ -589,7 +595,8 @@ TEST_F(CliRunTest, PortOpensOnlyForTheFirstPassThatTalksToTheMeter) {
     portOpenings = 0;
     EXPECT_EQ(run({"回显", "--set", "地址=7", "--press", "读数据", "--press", "读数据"}), 2);
     EXPECT_EQ(portOpenings, 1);
-    EXPECT_TRUE(err.contains(QStringLiteral("cannot open the port: /dev/ttyS9"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("cannot open the port: /dev/ttyS9")))
+        << err.toStdString();
     const QJsonObject doc = json();
     EXPECT_EQ(texts(doc["trace"]), QStringList{"Set dcb error"});
     EXPECT_TRUE(doc["error"].toString().contains(QStringLiteral("/dev/ttyS9")));

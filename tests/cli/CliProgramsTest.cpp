@@ -89,12 +89,12 @@ TEST_F(CliPrograms, ListAndUnknownScreensOpenNoPort) {
     for (const Program& p : {Program{"quarvel-cli", QStringLiteral(QUARVEL_CLI_PATH)},
                              Program{"prollen-cli", QStringLiteral(PROLLEN_CLI_PATH)}}) {
         const QByteArray before = pty.line();
-        Outcome run = runProgram(p.path, settings(p.name) + QStringList{QStringLiteral("--port"),
-                                                                    pty.name(), "--list"});
+        Outcome run = runProgram(
+            p.path, settings(p.name) + QStringList{QStringLiteral("--port"), pty.name(), "--list"});
         EXPECT_EQ(run.code, 0) << p.name << run.err.toStdString();
         EXPECT_FALSE(run.out.isEmpty());
-        run = runProgram(p.path, settings(p.name) +
-                                     QStringList{QStringLiteral("--port"), pty.name(), "不存在"});
+        run = runProgram(
+            p.path, settings(p.name) + QStringList{QStringLiteral("--port"), pty.name(), "不存在"});
         EXPECT_EQ(run.code, 2) << p.name;
         EXPECT_EQ(pty.line(), before) << p.name << ": the port was opened and set up";
         for (const QString& port : {fifo, missing}) {
@@ -106,8 +106,9 @@ TEST_F(CliPrograms, ListAndUnknownScreensOpenNoPort) {
 
 TEST_F(CliPrograms, PortThatDoesNotOpenEndsThePassWithExitCodeTwo) {
     const QString missing = dir.filePath(QStringLiteral("no-such-port"));
-    Outcome run = runProgram(QStringLiteral(PROLLEN_CLI_PATH),
-                         settings("prollen-cli") + QStringList{"--port", missing, "写设备地址"});
+    Outcome run =
+        runProgram(QStringLiteral(PROLLEN_CLI_PATH),
+                   settings("prollen-cli") + QStringList{"--port", missing, "写设备地址"});
     EXPECT_EQ(run.code, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("cannot open the port")) << run.err.toStdString();
     QJsonObject doc = QJsonDocument::fromJson(run.out).object();

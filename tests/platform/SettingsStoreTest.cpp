@@ -131,7 +131,9 @@ TEST_F(QtSettingsStoreTest, FileThatDoesNotReadAsSettingsIsNeverWritten) {
         "[kvl485]\nBAUD=9600\nNOEQUALS\n",
         "[kvl485]\n[broken\nBAUD=9600\n",
         "hello world\nthis is a letter\n",
-        QByteArray("\x7f" "ELF\x02\x01\0\0BAUD=1\n", 14),
+        QByteArray("\x7f"
+                   "ELF\x02\x01\0\0BAUD=1\n",
+                   14),
     };
     for (const QByteArray& content : contents) {
         writeRaw(content);
