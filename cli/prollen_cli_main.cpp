@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "cli/core/CliOptions.h"
 #include "cli/core/CliRunner.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen/Fields.h"
@@ -14,38 +13,41 @@
 
 namespace {
 
+// The program's start without its port: the port opens before the first pass that
+// talks to the meter, never for --list, a screen that only moves values or an
+// unknown screen.
 class ProllenAttachment final : public cli::Attachment {
 public:
     explicit ProllenAttachment(cli::LinkSetup& setup)
         : m_link(setup.demo ? prollen::ProllenLink::Line::SimulatedMeter
                             : prollen::ProllenLink::Line::System,
                  setup.settings, setup.host, setup.clock) {
-        // The program's start: first-start keys, then the port (no message box here).
         prollen::WriteFirstStartKeys(m_link.comm());
-        m_link.comm().OpenPort();
     }
     prollen::CProllenComm& comm() { return m_link.comm(); }
     prollen::ProllenLink& link() { return m_link; }
+
+    bool openLine(QString& error) override {
+        if (m_link.comm().OpenPort()) return true;
+        error = m_link.comm().port().lastError();
+        if (error.isEmpty()) error = QStringLiteral("the port refused its line settings");
+        return false;
+    }
 
 private:
     prollen::ProllenLink m_link;
 };
 
 // A menu command named alone runs: "prollen-cli 广播较时" presses its one button.
-QStringList withCommandPress(QStringList args) {
-    cli::Options options;
-    QString error;
-    if (!cli::parseOptions(args, options, error) || options.help || options.list) return args;
-    for (const cli::Action& action : options.actions)
-        if (action.kind == cli::Action::Kind::Press) return args;
+QString commandOf(const QString& screenName) {
     for (const prollen::MenuItem& item : prollen::ProllenMenu()) {
         if (item.kind != prollen::MenuItem::Kind::Command) continue;
         const QString path = screen::stripAccessKey(item.menu) + QLatin1Char('/') + item.caption;
-        if (screen::captionMatches(item.caption, options.screen) ||
-            screen::captionMatches(path, options.screen))
-            return args << QStringLiteral("--press") << item.caption;
+        if (screen::captionMatches(item.caption, screenName) ||
+            screen::captionMatches(path, screenName))
+            return item.caption;
     }
-    return args;
+    return {};
 }
 
 }  // namespace
@@ -73,8 +75,9 @@ int main(int argc, char** argv) {
             attached->link().followPersonas(*catalog);
             return catalog;
         },
+        .soleCommand = commandOf,
     };
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return cli::runCli(program, withCommandPress(app.arguments().mid(1)), out, err);
+    return cli::runCli(program, app.arguments().mid(1), out, err);
 }

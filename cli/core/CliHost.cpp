@@ -2,61 +2,95 @@
 
 #include <QJsonObject>
 
+#include "Interrupt.h"
 #include "common/platform/Clock.h"
 
 namespace cli {
 
+namespace {
+
+QString iconName(platform::MessageIcon icon) {
+    switch (icon) {
+        case platform::MessageIcon::Information:
+            return QStringLiteral("information");
+        case platform::MessageIcon::Stop:
+            return QStringLiteral("stop");
+        case platform::MessageIcon::Warning:
+            return QStringLiteral("warning");
+        case platform::MessageIcon::Question:
+            return QStringLiteral("question");
+        case platform::MessageIcon::None:
+            break;
+    }
+    return QStringLiteral("none");
+}
+
+}  // namespace
+
 CliHost::CliHost(platform::Clock& clock, bool confirmAnswer)
     : m_clock(clock), m_answer(confirmAnswer), m_startMs(clock.tickMs()) {}
 
+qint64 CliHost::elapsedMs() const {
+    return m_clock.tickMs() - m_startMs;
+}
+
 void CliHost::showStatus(const QString& text, int pane) {
+    const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
     if (pane == 0)
-        m_status.append(text);
+        m_records.status.append(
+            QJsonObject{{QStringLiteral("t_ms"), t}, {QStringLiteral("text"), text}});
     else
-        m_panes.append(QJsonObject{{QStringLiteral("pane"), pane}, {QStringLiteral("text"), text}});
+        m_records.panes.append(QJsonObject{{QStringLiteral("t_ms"), t},
+                                           {QStringLiteral("pane"), pane},
+                                           {QStringLiteral("text"), text}});
 }
 
-void CliHost::message(const QString& text, const QString&, platform::MessageIcon) {
+void CliHost::message(const QString& text, const QString& caption, platform::MessageIcon icon) {
+    const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
-    m_messages.append(text);
+    m_records.messages.append(QJsonObject{{QStringLiteral("t_ms"), t},
+                                          {QStringLiteral("text"), text},
+                                          {QStringLiteral("caption"), caption},
+                                          {QStringLiteral("icon"), iconName(icon)}});
 }
 
-bool CliHost::confirm(const QString& text, const QString&, platform::MessageIcon) {
+bool CliHost::confirm(const QString& text, const QString& caption, platform::MessageIcon icon) {
+    const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
-    m_confirmations.append(
-        QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("answer"), m_answer}});
+    m_records.confirmations.append(QJsonObject{{QStringLiteral("t_ms"), t},
+                                               {QStringLiteral("text"), text},
+                                               {QStringLiteral("caption"), caption},
+                                               {QStringLiteral("icon"), iconName(icon)},
+                                               {QStringLiteral("answer"), m_answer}});
     return m_answer;
 }
 
 void CliHost::traffic(bool received, const platform::Bytes& bytes) {
-    const qint64 offset = m_clock.tickMs() - m_startMs;
+    const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
-    m_traffic.append(QJsonObject{
-        {QStringLiteral("t_ms"), offset},
+    m_records.traffic.append(QJsonObject{
+        {QStringLiteral("t_ms"), t},
         {QStringLiteral("dir"), received ? QStringLiteral("received") : QStringLiteral("sent")},
         {QStringLiteral("bytes"), QString::fromStdString(platform::bytesToHex(bytes))}});
 }
 
-QJsonArray CliHost::status() const {
+void CliHost::trace(const QString& text) {
+    const qint64 t = elapsedMs();
     std::lock_guard lock(m_mutex);
-    return m_status;
+    m_records.trace.append(
+        QJsonObject{{QStringLiteral("t_ms"), t}, {QStringLiteral("text"), text}});
 }
-QJsonArray CliHost::panes() const {
-    std::lock_guard lock(m_mutex);
-    return m_panes;
+
+bool CliHost::stopRequested() const {
+    return interruptRequested();
 }
-QJsonArray CliHost::messages() const {
+
+Records CliHost::take() {
     std::lock_guard lock(m_mutex);
-    return m_messages;
-}
-QJsonArray CliHost::confirmations() const {
-    std::lock_guard lock(m_mutex);
-    return m_confirmations;
-}
-QJsonArray CliHost::trafficLines() const {
-    std::lock_guard lock(m_mutex);
-    return m_traffic;
+    Records out = std::move(m_records);
+    m_records = Records{};
+    return out;
 }
 
 }  // namespace cli

@@ -13,9 +13,20 @@ class Clock;
 
 namespace cli {
 
-// The user host of the command line: records status texts, message boxes and
-// traffic lines (with their time from the start of the run) and answers every
-// confirmation with the answer chosen on the command line.
+// What the host recorded while one screen was shown, each entry with its time
+// from the start of the run ("t_ms").
+struct Records {
+    QJsonArray status;         // {"t_ms", "text"}: the message pane
+    QJsonArray panes;          // {"t_ms", "pane", "text"}: the other status-bar panes
+    QJsonArray messages;       // {"t_ms", "text", "caption", "icon"}
+    QJsonArray confirmations;  // {"t_ms", "text", "caption", "icon", "answer"}
+    QJsonArray traffic;        // {"t_ms", "dir", "bytes"}
+    QJsonArray trace;          // {"t_ms", "text"}: the link's debug traces
+};
+
+// The user host of the command line: records status texts, message boxes, traffic
+// lines and traces, answers every confirmation with the answer chosen on the
+// command line, and reports a stop once SIGINT or SIGTERM arrived.
 class CliHost final : public platform::UserHost {
 public:
     CliHost(platform::Clock& clock, bool confirmAnswer);
@@ -26,23 +37,20 @@ public:
     bool confirm(const QString& text, const QString& caption = {},
                  platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
+    void trace(const QString& text) override;
+    bool stopRequested() const override;
 
-    QJsonArray status() const;
-    QJsonArray panes() const;
-    QJsonArray messages() const;
-    QJsonArray confirmations() const;
-    QJsonArray trafficLines() const;
+    // Hands over what was recorded since the last call and starts afresh.
+    Records take();
 
 private:
+    qint64 elapsedMs() const;
+
     platform::Clock& m_clock;
     const bool m_answer;
     const std::int64_t m_startMs;
     mutable std::mutex m_mutex;
-    QJsonArray m_status;
-    QJsonArray m_panes;
-    QJsonArray m_messages;
-    QJsonArray m_confirmations;
-    QJsonArray m_traffic;
+    Records m_records;
 };
 
 }  // namespace cli

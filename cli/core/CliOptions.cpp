@@ -35,19 +35,31 @@ bool splitPair(const QString& text, const QString& name, QString& key, QString& 
 
 bool parseOptions(const QStringList& args, Options& out, QString& error) {
     out = Options{};
+    out.screens.emplace_back();
     for (int i = 0; i < args.size(); ++i) {
         const QString arg = args.at(i);
+        ScreenRun& current = out.screens.back();
+        if (arg == QLatin1String("--")) {
+            if (current.screen.isEmpty()) {
+                error = QStringLiteral("a bare -- ends a screen's options; name the screen first");
+                return false;
+            }
+            out.screens.emplace_back();
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--")) && arg != QLatin1String("-h")) {
-            if (!out.screen.isEmpty()) {
-                error = QStringLiteral("unexpected argument \"%1\" after the screen \"%2\"")
-                            .arg(arg, out.screen);
+            if (!current.screen.isEmpty()) {
+                error = QStringLiteral(
+                            "unexpected argument \"%1\" after the screen \"%2\" "
+                            "(a bare -- goes before the next screen)")
+                            .arg(arg, current.screen);
                 return false;
             }
             if (arg.isEmpty()) {
                 error = QStringLiteral("the screen name is empty");
                 return false;
             }
-            out.screen = arg;
+            current.screen = arg;
             continue;
         }
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -57,6 +69,11 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
         const auto noValue = [&]() {
             if (!hasInline) return true;
             error = QStringLiteral("%1 takes no value").arg(name);
+            return false;
+        };
+        const auto afterScreen = [&]() {
+            if (!current.screen.isEmpty()) return true;
+            error = QStringLiteral("%1 must come after the screen's name").arg(name);
             return false;
         };
 
@@ -72,6 +89,9 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
         } else if (name == QLatin1String("--demo")) {
             if (!noValue()) return false;
             out.demo = true;
+        } else if (name == QLatin1String("--show-secrets")) {
+            if (!noValue()) return false;
+            out.showSecrets = true;
         } else if (name == QLatin1String("--settings")) {
             if (!takeValue(args, i, name, inlineValue, hasInline, out.settingsFile, error))
                 return false;
@@ -90,13 +110,13 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
                 error = QStringLiteral("--port needs COMn or a device path");
                 return false;
             }
+        } else if (name == QLatin1String("--close")) {
+            if (!noValue() || !afterScreen()) return false;
+            current.actions.push_back(Action{.kind = Action::Kind::Close});
         } else if (name == QLatin1String("--set") || name == QLatin1String("--tick") ||
                    name == QLatin1String("--untick") || name == QLatin1String("--choose") ||
-                   name == QLatin1String("--press")) {
-            if (out.screen.isEmpty()) {
-                error = QStringLiteral("%1 must come after the screen's name").arg(name);
-                return false;
-            }
+                   name == QLatin1String("--press") || name == QLatin1String("--open")) {
+            if (!afterScreen()) return false;
             Action action;
             QString value;
             if (!takeValue(args, i, name, inlineValue, hasInline, value, error)) return false;
@@ -107,6 +127,7 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
                 action.kind = name == QLatin1String("--tick")     ? Action::Kind::Tick
                               : name == QLatin1String("--untick") ? Action::Kind::Untick
                               : name == QLatin1String("--choose") ? Action::Kind::Choose
+                              : name == QLatin1String("--open")   ? Action::Kind::Open
                                                                   : Action::Kind::Press;
                 action.caption = value;
             }
@@ -114,21 +135,27 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
                 error = QStringLiteral("%1 needs a caption").arg(name);
                 return false;
             }
-            out.actions.push_back(action);
+            current.actions.push_back(action);
         } else {
             error = QStringLiteral("unknown option %1").arg(name);
             return false;
         }
     }
     if (out.help) return true;
-    if (out.list && !out.screen.isEmpty()) {
+    const bool named = !out.screens.front().screen.isEmpty();
+    if (out.screens.size() > 1 && out.screens.back().screen.isEmpty()) {
+        error = QStringLiteral("a bare -- must be followed by the next screen's name");
+        return false;
+    }
+    if (out.list && named) {
         error = QStringLiteral("--list takes no screen");
         return false;
     }
-    if (!out.list && out.screen.isEmpty()) {
+    if (!out.list && !named) {
         error = QStringLiteral("no screen named (use --list to see them)");
         return false;
     }
+    if (out.list) out.screens.clear();
     if (out.demo && !out.port.isEmpty()) {
         error = QStringLiteral("--demo and --port exclude each other");
         return false;
@@ -138,16 +165,17 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
 
 QString usageText(const QString& program) {
     return QStringLiteral(
-               "usage: %1 --list\n"
+               "usage: %1 [--settings FILE] [--port COMn|PATH] --list\n"
                "       %1 [--settings FILE] [--setting KEY=VALUE]... [--port COMn|PATH] "
                "[--yes|--no] [--demo]\n"
-               "           SCREEN [--set CAPTION=TEXT]... [--tick CAPTION]... "
-               "[--untick CAPTION]...\n"
-               "           [--choose CAPTION]... [--press CAPTION]...\n"
+               "          [--show-secrets] SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
+               "STEP: --set CAPTION=TEXT | --tick CAPTION | --untick CAPTION | --choose CAPTION\n"
+               "      | --press CAPTION | --open CAPTION | --close\n"
                "SCREEN is the menu caption, with or without its access key; a CAPTION that is\n"
-               "not unique on its screen is written GROUP/CAPTION. Options act in the order "
-               "given.\n"
-               "Prints one JSON document: controls, status, messages, traffic.\n")
+               "not unique on its screen is written GROUP/CAPTION (grid cells GROUP/ROW/COLUMN).\n"
+               "Steps act in the order given; --open enters the child window a button opens,\n"
+               "--close returns to its parent; a bare -- closes the screen and names the next.\n"
+               "Prints one JSON document: controls, buttons, status, messages, traffic, ...\n")
         .arg(program);
 }
 

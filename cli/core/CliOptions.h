@@ -7,12 +7,19 @@
 
 namespace cli {
 
-// One step after the screen's name, run in the order given.
+// One step after a screen's name, run in the order given.
 struct Action {
-    enum class Kind { Set, Tick, Untick, Choose, Press };
+    enum class Kind { Set, Tick, Untick, Choose, Press, Open, Close };
     Kind kind = Kind::Press;
-    QString caption;  // control, entry or button caption (may be "GROUP/CAPTION")
+    QString caption;  // control, entry or button caption (may be "GROUP/CAPTION"); Close: empty
     QString text;     // Set: the new text
+};
+
+// One screen of the run: its name and the steps that act on it (and on the child
+// windows opened from it).
+struct ScreenRun {
+    QString screen;
+    std::vector<Action> actions;
 };
 
 struct Options {
@@ -23,8 +30,9 @@ struct Options {
     QString port;                                       // --port COMn|PATH
     bool yes = false;                                   // --yes / --no (the default)
     bool demo = false;
-    QString screen;
-    std::vector<Action> actions;
+    bool showSecrets = false;  // --show-secrets: masked fields printed in clear
+    // The screens in the order named; a bare "--" ends one screen's steps.
+    std::vector<ScreenRun> screens;
 };
 
 // Parses the arguments after the program name. False with a reason on error.

@@ -4,11 +4,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <set>
+#include <algorithm>
 
 #include "CliHost.h"
 #include "CliOptions.h"
 #include "ControlLookup.h"
+#include "Interrupt.h"
 #include "common/platform/Clock.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
@@ -19,6 +20,8 @@ namespace cli {
 using screen::ControlKind;
 
 namespace {
+
+const QString kMask = QStringLiteral("******");
 
 // The command line's side of a shown screen: values live in the screen itself.
 class CliContext final : public screen::ScreenContext {
@@ -48,46 +51,71 @@ QString kindName(ControlKind kind) {
             return QStringLiteral("choose");
         case ControlKind::List:
             return QStringLiteral("list");
+        case ControlKind::Indicator:
+            return QStringLiteral("shows");
+        case ControlKind::MultiLine:
+            return QStringLiteral("lines");
         case ControlKind::Label:
             break;
     }
     return QStringLiteral("label");
 }
 
-void printList(std::vector<screen::ScreenEntry>& entries, QTextStream& out) {
+void printList(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
+               QTextStream& out) {
     for (screen::ScreenEntry& entry : entries) {
         out << screen::stripAccessKey(entry.menu) << '/' << entry.caption;
         if (!entry.available()) {
             out << "  (not available)\n";
             continue;
         }
+        catalog.entryOpening(entry);
         screen::Screen* s = entry.open();
         out << "  \"" << s->title() << "\"\n";
-        for (const screen::Control& c : s->controls()) {
-            if (c.kind == ControlKind::Label || !c.visible) continue;
-            out << "  " << kindName(c.kind).leftJustified(8) << screen::controlPath(c);
-            if (c.kind == ControlKind::Text && c.maxLength > 0)
+        const std::vector<screen::Control> controls = s->controls();
+        const std::vector<QStringList> names = controlNames(controls);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const screen::Control& c = controls[i];
+            if (names[i].isEmpty()) continue;
+            out << "  " << kindName(c.kind).leftJustified(8) << names[i].join(QLatin1Char('/'));
+            if ((c.kind == ControlKind::Text || c.kind == ControlKind::MultiLine) &&
+                c.maxLength > 0)
                 out << "  (at most " << c.maxLength << " characters)";
+            if (c.kind == ControlKind::Text && c.exactLength > 0)
+                out << "  (" << c.exactLength << " characters when filled)";
+            if (c.kind == ControlKind::Text && c.fieldClass == screen::FieldClass::Digits)
+                out << "  (digits)";
+            if (c.kind == ControlKind::Text && c.fieldClass == screen::FieldClass::HexDigits)
+                out << "  (hexadecimal digits)";
+            if (c.kind == ControlKind::Text && c.fieldClass == screen::FieldClass::Upper)
+                out << "  (upper case)";
             if (c.kind == ControlKind::Integer)
                 out << "  (" << c.minimum << ".." << c.maximum << ")";
             if (c.kind == ControlKind::Radio || c.kind == ControlKind::List)
                 out << ": " << c.choices.join(QStringLiteral(" | "));
-            if (c.readOnly) out << "  (shown only)";
+            if (c.secret) out << "  (masked)";
+            if (c.readOnly && c.kind != ControlKind::Indicator)
+                out << "  (shown only)";
+            else if (!c.isEnabled() && c.kind != ControlKind::Indicator)
+                out << "  (disabled now)";
             out << '\n';
         }
-        for (const screen::Button& b : s->buttons())
-            out << "  " << QStringLiteral("button").leftJustified(8) << b.currentCaption() << '\n';
+        for (const screen::Button& b : s->buttons()) {
+            out << "  " << QStringLiteral("button").leftJustified(8)
+                << screen::stripAccessKey(b.currentCaption());
+            if (b.role == screen::ButtonRole::OpenChild) out << "  (opens a child window)";
+            out << '\n';
+        }
         if (entry.closed) entry.closed(s);
     }
 }
 
-QJsonObject controlsJson(screen::Screen& s) {
+QJsonObject controlsJson(const std::vector<screen::Control>& controls, bool showSecrets) {
+    const std::vector<QStringList> names = controlNames(controls);
     QJsonObject out;
-    for (const screen::Control& c : s.controls()) {
-        if (c.kind == ControlKind::Label) continue;
-        QString path = screen::controlPath(c);
-        for (int n = 2; out.contains(path); ++n)
-            path = screen::controlPath(c) + QStringLiteral(" #%1").arg(n);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const screen::Control& c = controls[i];
+        if (names[i].isEmpty()) continue;
         QJsonValue value;
         switch (c.kind) {
             case ControlKind::Integer:
@@ -102,22 +130,30 @@ QJsonObject controlsJson(screen::Screen& s) {
                 value = chosen.isEmpty() ? QJsonValue() : QJsonValue(chosen);
                 break;
             }
+            case ControlKind::Indicator:
+                value = QJsonObject{
+                    {QStringLiteral("text"), c.text ? *c.text : screen::stripAccessKey(c.caption)},
+                    {QStringLiteral("lit"), c.checked ? *c.checked : true}};
+                break;
             default:
                 value = screen::controlValueText(c);
-                if (c.secret && !value.toString().isEmpty()) value = QStringLiteral("******");
+                if (c.secret && !showSecrets && !value.toString().isEmpty()) value = kMask;
         }
-        out.insert(path, value);
+        out.insert(names[i].join(QLatin1Char('/')), value);
     }
     return out;
 }
 
-// Applies one value-changing action. False with a reason when it cannot.
-bool applyValue(const Action& action, const std::vector<screen::Control>& controls,
+// Applies one value-changing step (or, with dryRun, only checks that it can be
+// applied as far as that is known before the run). False with a reason.
+bool applyValue(const Action& action, const std::vector<screen::Control>& controls, bool dryRun,
                 QString& error) {
+    const bool now = !dryRun;
     switch (action.kind) {
         case Action::Kind::Set: {
-            const int i = findControl(controls, action.caption,
-                                      {ControlKind::Text, ControlKind::Integer}, error);
+            const int i = findControl(
+                controls, action.caption,
+                {ControlKind::Text, ControlKind::Integer, ControlKind::MultiLine}, error, now);
             if (i < 0) return false;
             const screen::Control& c = controls[i];
             if (c.kind == ControlKind::Integer) {
@@ -127,52 +163,363 @@ bool applyValue(const Action& action, const std::vector<screen::Control>& contro
                                 .arg(action.caption, screen::rangeMessage(c.minimum, c.maximum));
                     return false;
                 }
+                if (dryRun) return true;
                 if (c.number) *c.number = value;
             } else {
-                if (c.maxLength > 0 && action.text.size() > c.maxLength) {
+                // As typed into the field: converted to its class's case, then checked.
+                const QString text = screen::normalizeFieldText(c, action.text);
+                QString message;
+                if (c.kind == ControlKind::Text &&
+                    !screen::checkFieldText(c, text, false, message)) {
+                    error = QStringLiteral("\"%1\": %2").arg(action.caption, message);
+                    return false;
+                }
+                if (c.maxLength > 0 && text.size() > c.maxLength) {
                     error = QStringLiteral("\"%1\": %2")
                                 .arg(action.caption, screen::lengthMessage(c.maxLength));
                     return false;
                 }
-                if (c.text) *c.text = action.text;
+                if (dryRun) return true;
+                if (c.text) *c.text = text;
             }
-            // As after typing into the field on the screen.
             if (c.edited) c.edited();
             return true;
         }
         case Action::Kind::Tick:
         case Action::Kind::Untick: {
-            const int i = findControl(controls, action.caption, {ControlKind::Check}, error);
+            const int i = findControl(controls, action.caption, {ControlKind::Check}, error, now);
             if (i < 0) return false;
+            if (dryRun) return true;
             if (controls[i].checked) *controls[i].checked = action.kind == Action::Kind::Tick;
+            if (controls[i].edited) controls[i].edited();
             return true;
         }
         case Action::Kind::Choose: {
-            const Choice choice = findChoice(controls, action.caption, error);
+            const Choice choice = findChoice(controls, action.caption, error, now);
             if (choice.control < 0) return false;
-            if (controls[choice.control].number) *controls[choice.control].number = choice.entry;
+            if (dryRun) return true;
+            const screen::Control& c = controls[choice.control];
+            if (c.number) *c.number = choice.entry;
+            if (c.edited) c.edited();
             return true;
         }
         case Action::Kind::Press:
+        case Action::Kind::Open:
+        case Action::Kind::Close:
             break;
     }
     return false;
 }
 
+// One run of the command line over its screens.
+class Run {
+public:
+    Run(const Options& options, CliHost& host, Attachment& attachment,
+        screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries)
+        : m_options(options),
+          m_host(host),
+          m_attachment(attachment),
+          m_catalog(catalog),
+          m_entries(entries) {}
+
+    // Checks every screen's name, and the captions and values of the steps that
+    // act on the screen itself, before anything is sent. False with a reason.
+    bool check(std::vector<int>& indexes, QString& error);
+
+    // Runs the steps; the exit code.
+    int execute(const std::vector<int>& indexes);
+
+    QJsonObject document() const;
+    QString error() const { return m_error; }
+    // True when the document is worth printing after a failed step.
+    bool hasOutput() const { return m_stepsDone > 0 || m_printAnyway; }
+
+private:
+    // A screen on show: the screen opened from the menu, or a child window over it.
+    struct Frame {
+        screen::Screen* screen = nullptr;
+        std::unique_ptr<CliContext> context;
+        std::vector<screen::Control> controls;
+        std::vector<screen::Button> buttons;
+        screen::Button opener;  // a child: the button that opened it
+        QString openerName;
+        QJsonObject children;  // the child windows opened from here, as they closed
+    };
+
+    bool step(const Action& action);
+    bool press(const QString& caption, bool mustOpen);
+    void show(Frame& frame, screen::Screen* s);
+    void openTop();
+    void closeTop();
+    void closeChild();
+    // Presses the button Escape and the close box press, then closes the window.
+    void escape();
+    QJsonObject frameJson(const Frame& frame) const;
+    // The window at m_frames[i] with the windows open over it nested in "children".
+    QJsonObject openJson(std::size_t i) const;
+    void finishScreen();
+    bool fail(const QString& error) {
+        m_error = error;
+        return false;
+    }
+
+    const Options& m_options;
+    CliHost& m_host;
+    Attachment& m_attachment;
+    screen::ScreenCatalog& m_catalog;
+    std::vector<screen::ScreenEntry>& m_entries;
+
+    screen::ScreenEntry* m_entry = nullptr;
+    std::vector<Frame> m_frames;  // [0] the menu screen while shown, then its children
+    QJsonObject m_lastTopJson;    // the menu screen as it closed
+    QJsonObject m_topChildren;
+    bool m_lineOpened = false;
+    int m_stepsDone = 0;
+    bool m_printAnyway = false;
+    QString m_error;
+    bool m_interrupted = false;
+    QJsonArray m_screens;
+};
+
+bool Run::check(std::vector<int>& indexes, QString& error) {
+    for (const ScreenRun& run : m_options.screens) {
+        const int index = findScreen(m_entries, run.screen, error);
+        if (index < 0) return false;
+        indexes.push_back(index);
+        screen::ScreenEntry& entry = m_entries[index];
+        m_catalog.entryOpening(entry);
+        screen::Screen* s = entry.open();
+        const std::vector<screen::Control> controls = s->controls();
+        const std::vector<screen::Button> buttons = s->buttons();
+        // Steps after a child window opens act on it, known only once it opened.
+        for (const Action& action : run.actions) {
+            if (action.kind == Action::Kind::Open) break;
+            if (action.kind == Action::Kind::Press) {
+                QString ignored;
+                const int b = findButton(buttons, action.caption, ignored);
+                if (b >= 0 && buttons[b].role == screen::ButtonRole::OpenChild) break;
+                continue;
+            }
+            if (action.kind == Action::Kind::Close) continue;
+            if (!applyValue(action, controls, true, error)) return false;
+        }
+    }
+    return true;
+}
+
+void Run::show(Frame& frame, screen::Screen* s) {
+    frame.screen = s;
+    frame.context = std::make_unique<CliContext>();
+    s->setContext(frame.context.get());
+    s->opening();
+    frame.controls = s->controls();
+    frame.buttons = s->buttons();
+}
+
+void Run::openTop() {
+    m_catalog.entryOpening(*m_entry);
+    Frame frame;
+    show(frame, m_entry->open());
+    frame.children = m_topChildren;
+    m_frames.push_back(std::move(frame));
+}
+
+void Run::closeTop() {
+    Frame& top = m_frames.front();
+    top.screen->setContext(nullptr);
+    m_lastTopJson = frameJson(top);
+    m_topChildren = top.children;
+    screen::Screen* closed = top.screen;
+    m_frames.clear();
+    if (m_entry->closed) m_entry->closed(closed);
+}
+
+void Run::closeChild() {
+    Frame child = std::move(m_frames.back());
+    m_frames.pop_back();
+    child.screen->setContext(nullptr);
+    m_frames.back().children.insert(child.openerName, frameJson(child));
+    if (child.opener.childClosed) child.opener.childClosed(child.screen);
+}
+
+void Run::escape() {
+    Frame& frame = m_frames.back();
+    const QString caption = frame.screen->escapeButton();
+    if (!caption.isEmpty()) {
+        QString ignored;
+        const int b = findButton(frame.buttons, caption, ignored);
+        if (b >= 0 && frame.buttons[b].handler) frame.buttons[b].handler();
+    }
+    frame.context->takeClosed();
+    if (m_frames.size() > 1)
+        closeChild();
+    else
+        closeTop();
+}
+
+bool Run::press(const QString& caption, bool mustOpen) {
+    Frame& frame = m_frames.back();
+    QString error;
+    const int b = findButton(frame.buttons, caption, error);
+    if (b < 0) return fail(error);
+    const screen::Button button = frame.buttons[b];
+    const bool opens = button.role == screen::ButtonRole::OpenChild;
+    if (mustOpen && !opens)
+        return fail(QStringLiteral("the button \"%1\" opens no child window").arg(caption));
+    if (opens) {
+        screen::Screen* child = button.openChild ? button.openChild() : nullptr;
+        if (!child) {
+            m_printAnyway = true;  // the messages say why
+            return fail(QStringLiteral("the button \"%1\" did not open its window (see the "
+                                       "messages)")
+                            .arg(caption));
+        }
+        Frame childFrame;
+        childFrame.opener = button;
+        childFrame.openerName = screen::stripAccessKey(button.currentCaption());
+        show(childFrame, child);
+        m_frames.push_back(std::move(childFrame));
+        return true;
+    }
+    if (button.role == screen::ButtonRole::Action && button.talksToMeter && !m_lineOpened) {
+        if (!m_attachment.openLine(error)) {
+            m_printAnyway = true;
+            return fail(QStringLiteral("cannot open the port: %1").arg(error));
+        }
+        m_lineOpened = true;
+    }
+    if (button.handler) button.handler();
+    Frame& after = m_frames.back();
+    if (button.role == screen::ButtonRole::Close || after.context->takeClosed()) {
+        if (m_frames.size() > 1)
+            closeChild();
+        else
+            closeTop();
+    }
+    return true;
+}
+
+bool Run::step(const Action& action) {
+    if (m_frames.empty()) openTop();
+    switch (action.kind) {
+        case Action::Kind::Press:
+            return press(action.caption, false);
+        case Action::Kind::Open:
+            return press(action.caption, true);
+        case Action::Kind::Close:
+            if (m_frames.size() < 2)
+                return fail(QStringLiteral("--close: no child window is open"));
+            escape();
+            return true;
+        default: {
+            QString error;
+            if (!applyValue(action, m_frames.back().controls, false, error)) return fail(error);
+            return true;
+        }
+    }
+}
+
+QJsonObject Run::frameJson(const Frame& frame) const {
+    QJsonArray buttons;
+    for (const screen::Button& b : frame.buttons)
+        buttons.append(screen::stripAccessKey(b.currentCaption()));
+    QJsonObject out{
+        {QStringLiteral("title"), frame.screen->title()},
+        {QStringLiteral("controls"), controlsJson(frame.controls, m_options.showSecrets)},
+        {QStringLiteral("buttons"), buttons},
+    };
+    if (!frame.children.isEmpty()) out.insert(QStringLiteral("children"), frame.children);
+    return out;
+}
+
+QJsonObject Run::openJson(std::size_t i) const {
+    QJsonObject out = frameJson(m_frames[i]);
+    if (i + 1 < m_frames.size()) {
+        QJsonObject children = m_frames[i].children;
+        children.insert(m_frames[i + 1].openerName, openJson(i + 1));
+        out.insert(QStringLiteral("children"), children);
+    }
+    return out;
+}
+
+// Ends the current screen's part of the document.
+void Run::finishScreen() {
+    // Windows still open show their values as they are now, children nested.
+    QJsonObject doc = m_frames.empty() ? m_lastTopJson : openJson(0);
+    doc.insert(QStringLiteral("screen"), screen::stripAccessKey(m_entry->caption));
+    const Records records = m_host.take();
+    doc.insert(QStringLiteral("status"), records.status);
+    doc.insert(QStringLiteral("panes"), records.panes);
+    doc.insert(QStringLiteral("messages"), records.messages);
+    doc.insert(QStringLiteral("confirmations"), records.confirmations);
+    doc.insert(QStringLiteral("traffic"), records.traffic);
+    doc.insert(QStringLiteral("trace"), records.trace);
+    m_screens.append(doc);
+}
+
+int Run::execute(const std::vector<int>& indexes) {
+    int code = 0;
+    for (std::size_t s = 0; s < m_options.screens.size() && code == 0; ++s) {
+        const ScreenRun& run = m_options.screens[s];
+        m_entry = &m_entries[indexes[s]];
+        m_topChildren = {};
+        openTop();
+        for (const Action& action : run.actions) {
+            if (interruptRequested()) break;
+            if (!step(action)) {
+                code = 2;
+                break;
+            }
+            ++m_stepsDone;
+        }
+        if (interruptRequested()) {
+            m_interrupted = true;
+            code = 130;
+        }
+        // The next screen opens as in the window: this one closes first, with the
+        // hand-overs its closing makes.
+        const bool last = s + 1 == m_options.screens.size();
+        if (code == 0 && !last) {
+            while (!m_frames.empty()) escape();
+        }
+        if (!m_frames.empty()) m_frames.back().context->takeClosed();
+        finishScreen();
+    }
+    for (Frame& frame : m_frames) frame.screen->setContext(nullptr);
+    m_frames.clear();
+    return code;
+}
+
+QJsonObject Run::document() const {
+    QJsonObject doc = m_options.screens.size() == 1
+                          ? m_screens.first().toObject()
+                          : QJsonObject{{QStringLiteral("screens"), m_screens}};
+    if (!m_error.isEmpty()) doc.insert(QStringLiteral("error"), m_error);
+    if (m_interrupted) doc.insert(QStringLiteral("interrupted"), true);
+    return doc;
+}
+
+const QRegularExpression& comName() {
+    static const QRegularExpression re(QStringLiteral("^COM([0-9]{1,3})$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 }  // namespace
+
+bool portNameValid(const QString& port, QString& error) {
+    if (comName().match(port).hasMatch() || port.contains(QLatin1Char('/'))) return true;
+    error = QStringLiteral("--port takes COMn or a device path, not \"%1\"").arg(port);
+    return false;
+}
 
 bool overridePort(platform::OverlaySettingsStore& settings, const QString& section,
                   const QString& portKey, const QString& port, QString& error) {
-    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,3})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = comName.match(port);
+    if (!portNameValid(port, error)) return false;
+    const QRegularExpressionMatch m = comName().match(port);
     if (m.hasMatch()) {
         settings.setOverride(section, portKey, m.captured(1));
         return true;
-    }
-    if (!port.contains(QLatin1Char('/'))) {
-        error = QStringLiteral("--port takes COMn or a device path, not \"%1\"").arg(port);
-        return false;
     }
     settings.setOverride(section, portKey, QStringLiteral("1"));
     settings.setOverride(section, platform::portMapKey(1), port);
@@ -182,6 +529,11 @@ bool overridePort(platform::OverlaySettingsStore& settings, const QString& secti
 int runCli(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err) {
     Options options;
     QString error;
+    const auto refuse = [&](const QString& reason) {
+        err << program.name << ": " << reason << '\n';
+        err.flush();
+        return 2;
+    };
     if (!parseOptions(args, options, error)) {
         err << program.name << ": " << error << '\n' << usageText(program.name);
         err.flush();
@@ -191,20 +543,34 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         out << usageText(program.name);
         return 0;
     }
+    if (!options.port.isEmpty() && !portNameValid(options.port, error)) return refuse(error);
+    if (program.soleCommand) {
+        for (ScreenRun& run : options.screens) {
+            const bool stepsPress =
+                std::any_of(run.actions.begin(), run.actions.end(), [](const Action& a) {
+                    return a.kind == Action::Kind::Press || a.kind == Action::Kind::Open;
+                });
+            const QString command = stepsPress ? QString() : program.soleCommand(run.screen);
+            if (!command.isEmpty())
+                run.actions.push_back(Action{.kind = Action::Kind::Press, .caption = command});
+        }
+    }
 
     std::unique_ptr<platform::SettingsStore> base;
-    if (options.settingsFile.isEmpty())
+    if (options.settingsFile.isEmpty()) {
         base = std::make_unique<platform::QtSettingsStore>(program.settingsName);
-    else
+    } else {
+        QString warning;
+        if (!platform::QtSettingsStore::checkFile(options.settingsFile, error, &warning))
+            return refuse(error);
+        if (!warning.isEmpty()) err << program.name << ": warning: " << warning << '\n';
         base = platform::QtSettingsStore::fromFile(options.settingsFile);
-    if (!base) {
-        err << program.name << ": cannot use the settings file " << options.settingsFile << '\n';
-        return 1;
     }
     platform::OverlaySettingsStore settings(*base);
     for (const auto& [key, value] : options.settings)
         settings.setOverride(program.section, key, value);
 
+    clearInterrupt();
     platform::SystemClock clock;
     CliHost host(clock, options.yes);
     LinkSetup setup{settings, host, clock, options.demo, options.port};
@@ -217,88 +583,25 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
     std::vector<screen::ScreenEntry> entries = catalog->entries();
 
     if (options.list) {
-        printList(entries, out);
+        printList(*catalog, entries, out);
         return 0;
     }
 
-    const int index = findScreen(entries, options.screen, error);
-    if (index < 0) {
-        err << program.name << ": " << error << '\n';
-        return 2;
-    }
-    screen::ScreenEntry& entry = entries[index];
-    CliContext context;
-    screen::Screen* shown = nullptr;
-    screen::Screen* lastShown = nullptr;  // stays valid until the next opening
-    std::vector<screen::Control> controls;
-    std::vector<screen::Button> buttons;
-    const auto openScreen = [&] {
-        shown = entry.open();
-        lastShown = shown;
-        shown->setContext(&context);
-        shown->opening();
-        controls = shown->controls();
-        buttons = shown->buttons();
-    };
-    const auto closeScreen = [&] {
-        shown->setContext(nullptr);
-        if (entry.closed) entry.closed(shown);
-        shown = nullptr;
-    };
+    Run run(options, host, *attachment, *catalog, entries);
+    std::vector<int> indexes;
+    if (!run.check(indexes, error)) return refuse(error);
 
-    // Captions of the values are checked before anything is sent.
-    openScreen();
-    for (const Action& action : options.actions) {
-        if (action.kind == Action::Kind::Press) continue;
-        const auto kinds = action.kind == Action::Kind::Set
-                               ? std::vector{ControlKind::Text, ControlKind::Integer}
-                               : std::vector{ControlKind::Check};
-        const bool found = action.kind == Action::Kind::Choose
-                               ? findChoice(controls, action.caption, error).control >= 0
-                               : findControl(controls, action.caption, kinds, error) >= 0;
-        if (!found) {
-            err << program.name << ": " << error << '\n';
-            shown->setContext(nullptr);
-            return 2;
-        }
+    installInterruptHandlers();
+    const int code = run.execute(indexes);
+    removeInterruptHandlers();
+    if (code == 2) {
+        err << program.name << ": " << run.error() << '\n';
+        err.flush();
+        if (!run.hasOutput()) return code;
     }
-
-    for (const Action& action : options.actions) {
-        if (!shown) openScreen();
-        if (action.kind != Action::Kind::Press) {
-            if (!applyValue(action, controls, error)) {
-                err << program.name << ": " << error << '\n';
-                shown->setContext(nullptr);
-                return 2;
-            }
-            continue;
-        }
-        const int b = findButton(buttons, action.caption, error);
-        if (b < 0) {
-            err << program.name << ": " << error << '\n';
-            shown->setContext(nullptr);
-            return 2;
-        }
-        const screen::Button button = buttons[b];
-        if (button.handler) button.handler();
-        if (button.role == screen::ButtonRole::Close || context.takeClosed()) closeScreen();
-    }
-
-    // When the last press closed the screen, these are the values it closed with.
-    screen::Screen* result = lastShown;
-    QJsonObject document{
-        {QStringLiteral("screen"), screen::stripAccessKey(entry.caption)},
-        {QStringLiteral("controls"), controlsJson(*result)},
-        {QStringLiteral("status"), host.status()},
-        {QStringLiteral("messages"), host.messages()},
-        {QStringLiteral("confirmations"), host.confirmations()},
-        {QStringLiteral("traffic"), host.trafficLines()},
-    };
-    if (!host.panes().isEmpty()) document.insert(QStringLiteral("panes"), host.panes());
-    if (shown) shown->setContext(nullptr);
-    out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    out << QString::fromUtf8(QJsonDocument(run.document()).toJson(QJsonDocument::Indented));
     out.flush();
-    return 0;
+    return code;
 }
 
 }  // namespace cli

@@ -31,6 +31,13 @@ struct LinkSetup {
 class Attachment {
 public:
     virtual ~Attachment() = default;
+    // Opens the line before the first pass that talks to the meter (never for
+    // --list or a run that only moves values). False with a reason when the port
+    // cannot be opened; the link's own traces go to the host.
+    virtual bool openLine(QString& error) {
+        (void)error;
+        return true;
+    }
 };
 
 // The program-specific parts of a command-line front end.
@@ -42,13 +49,20 @@ struct Program {
     std::function<std::unique_ptr<Attachment>(LinkSetup& setup, QString& error)> attach;
     // The program's screens, made once the link is attached.
     std::function<std::unique_ptr<screen::ScreenCatalog>()> catalog;
+    // A screen named without --press or --open presses this button when it returns
+    // a caption (a menu command that runs when named alone); may be empty.
+    std::function<QString(const QString& screenName)> soleCommand;
 };
 
 // Runs one command line (arguments after the program name). Prints the JSON
-// document to `out`, errors and usage to `err`. Returns the exit code: 0 done
-// (also when a pass failed on the line), 2 bad option or caption, 1 the run
-// could not start.
+// document to `out`, errors, warnings and usage to `err`. Returns the exit code:
+// 0 done (also when a pass failed on the line); 2 a bad option, settings file,
+// port, caption or value, or a step the screen refused; 1 the run could not
+// start; 130 stopped by SIGINT or SIGTERM (the JSON gathered so far is printed).
 int runCli(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err);
+
+// True when a --port value has one of the accepted forms (COMn or a device path).
+bool portNameValid(const QString& port, QString& error);
 
 // For --port: overrides the program's port key so the link opens the named port.
 // "COMn" sets portKey to n; a device path maps COM1 to it and sets portKey to 1.

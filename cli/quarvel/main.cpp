@@ -11,6 +11,8 @@
 
 namespace {
 
+// The link is built at once; its port opens before the first pass that talks to
+// the meter (the link opens it itself on the first send otherwise).
 class QuarvelAttachment final : public cli::Attachment {
 public:
     explicit QuarvelAttachment(cli::LinkSetup& setup)
@@ -18,6 +20,14 @@ public:
                             : quarvel::QuarvelLink::Line::System,
                  setup.settings, setup.host, setup.clock, false) {}
     quarvel::QuarvelLink& link() { return m_link; }
+
+    bool openLine(QString& error) override {
+        if (m_link.comm().OpenPort()) return true;
+        error = m_link.comm().port().lastError();
+        if (error.isEmpty()) error = QStringLiteral("the port refused its line settings");
+        m_link.comm().port().close();
+        return false;
+    }
 
 private:
     quarvel::QuarvelLink m_link;
@@ -48,6 +58,7 @@ int main(int argc, char** argv) {
             if (attached) attached->link().followPersonas(*catalog);
             return catalog;
         },
+        .soleCommand = nullptr,
     };
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -28,6 +28,32 @@ QString storedText(const QVariant& value) {
     return value.toString();
 }
 
+// Settings files are small; anything this large is something else.
+constexpr qint64 kMaxSettingsFileBytes = 4 * 1024 * 1024;
+
+// True when the bytes read as an INI file: every line blank, a comment (";" or
+// "#"), a section header "[NAME]" or a "KEY=VALUE" pair. No NUL bytes.
+bool readsAsIni(const QByteArray& content) {
+    if (content.contains('\0')) return false;
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']')) return false;
+            continue;
+        }
+        if (line.indexOf('=') <= 0) return false;
+    }
+    return true;
+}
+
+// Reads a regular file and tells whether it holds settings; false when it cannot be read.
+bool fileReadsAsIni(const QString& path) {
+    QFile file(path);
+    if (file.size() > kMaxSettingsFileBytes || !file.open(QIODevice::ReadOnly)) return false;
+    return readsAsIni(file.read(kMaxSettingsFileBytes + 1));
+}
+
 }  // namespace
 
 // The store keeps only where its values live. Every operation opens its own
@@ -50,23 +76,28 @@ struct QtSettingsStore::Impl {
         return open(section)->value(key);
     }
 
-    // A missing file is created empty and user-only before the first write, so
-    // the password-holding content never exists with wider permissions.
-    void prepareFile() const {
-        if (!isFile) return;
+    // A missing file is created empty and user-only before the first write (and
+    // each folder made for it user-only), so the password-holding content never
+    // exists with wider permissions. An existing file keeps its mode: QSettings
+    // saves through a file that takes over the permissions of the one it replaces.
+    // False when the location may not be written.
+    // A file that does not read as settings is never written: QSettings would
+    // replace it by the part it understood.
+    bool prepareFile() const {
+        if (!isFile) return true;
         const QFileInfo info(location);
-        QDir folder = info.absoluteDir();
-        if (!folder.exists() && QDir().mkpath(folder.absolutePath()))
-            QFile::setPermissions(folder.absolutePath(), kUserOnlyFolder);
-        if (!info.exists()) {
-            QFile file(location);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append, kUserOnlyFile)) file.close();
-        }
-        restrictFile();
+        if (info.isSymLink() && !info.exists()) return false;
+        if (info.exists()) return info.isFile() && fileReadsAsIni(location);
+        makeFolders(info.absolutePath());
+        QFile file(location);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kUserOnlyFile)) file.close();
+        return QFileInfo(location).isFile();
     }
-    // QSettings replaces the file on every save, so the permissions are set again.
-    void restrictFile() const {
-        if (isFile && QFileInfo::exists(location)) QFile::setPermissions(location, kUserOnlyFile);
+    static void makeFolders(const QString& path) {
+        if (path.isEmpty() || QFileInfo::exists(path)) return;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent != path) makeFolders(parent);
+        QDir().mkdir(path, kUserOnlyFolder);
     }
 };
 
@@ -77,13 +108,53 @@ QtSettingsStore::QtSettingsStore(const QString& program) : m_impl(std::make_shar
     m_impl->isFile = false;
     m_impl->program = program;
 #endif
-    m_impl->restrictFile();
 }
 
 QtSettingsStore::QtSettingsStore(FileTag, const QString& iniPath)
     : m_impl(std::make_shared<Impl>()) {
     m_impl->location = QFileInfo(iniPath).absoluteFilePath();
-    m_impl->restrictFile();
+}
+
+bool QtSettingsStore::checkFile(const QString& iniPath, QString& error, QString* warning) {
+    const QFileInfo info(iniPath);
+    if (info.isSymLink() && !info.exists()) {
+        error = QStringLiteral("the settings file %1 is a symbolic link to nothing").arg(iniPath);
+        return false;
+    }
+    if (!info.exists()) {
+        // Made at the first write, with the folders it needs; a file in the way is refused.
+        QString folder = info.absolutePath();
+        while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            error = QStringLiteral("cannot make the settings file %1: %2 is not a folder")
+                        .arg(iniPath, folder);
+            return false;
+        }
+        return true;
+    }
+    if (!info.isFile()) {
+        error =
+            QStringLiteral("%1 is not a regular file; give the settings file's name").arg(iniPath);
+        return false;
+    }
+    if (!info.isReadable()) {
+        error = QStringLiteral("cannot read the settings file %1").arg(iniPath);
+        return false;
+    }
+    // QSettings reads what it can of any file and writes only that back.
+    if (!fileReadsAsIni(info.absoluteFilePath())) {
+        error = QStringLiteral("%1 does not read as a settings (INI) file; it is left as it is")
+                    .arg(iniPath);
+        return false;
+    }
+    if (warning && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) != 0) {
+        *warning = QStringLiteral(
+                       "other users can read the settings file %1, which holds meter "
+                       "passwords (chmod 600 makes it yours alone)")
+                       .arg(iniPath);
+    }
+    return true;
 }
 
 std::unique_ptr<QtSettingsStore> QtSettingsStore::fromFile(const QString& iniPath) {
@@ -120,11 +191,10 @@ bool QtSettingsStore::contains(const QString& section, const QString& key) {
 
 bool QtSettingsStore::write(const QString& section, const QString& key, const QVariant& value) {
     if (key.isEmpty()) return false;
-    m_impl->prepareFile();
+    if (!m_impl->prepareFile()) return false;
     const auto settings = m_impl->open(section);
     settings->setValue(key, value);
     settings->sync();
-    m_impl->restrictFile();
     return settings->status() == QSettings::NoError;
 }
 

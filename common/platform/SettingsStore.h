@@ -21,14 +21,23 @@ public:
     virtual bool contains(const QString& section, const QString& key) = 0;
 };
 
-// The store on QSettings: the registry profile on Windows, an INI file on Linux
-// (created user-only, because it holds meter passwords).
+// The store on QSettings: the registry profile on Windows, an INI file on Linux.
+// A file (and folder) the store creates is user-only, because it holds meter
+// passwords; an existing file keeps its permissions. Nothing is written to a path
+// that is not a regular file nor to a file that does not read as an INI file.
 class QtSettingsStore final : public SettingsStore {
 public:
     // The normal per-user store of a program ("Quarvel" or "Prollen").
     explicit QtSettingsStore(const QString& program);
     // A store in the given INI file (tests, --settings FILE).
     static std::unique_ptr<QtSettingsStore> fromFile(const QString& iniPath);
+
+    // Checks a settings file the user named before it is used; touches nothing.
+    // Fine: a missing file in a folder that exists or can be made, an empty file,
+    // an INI file. Refused, with a reason: a directory, device, FIFO, socket or
+    // link to nothing, an unreadable file, a file that does not read as an INI
+    // file. `warning` gets a note when other users can read the file.
+    static bool checkFile(const QString& iniPath, QString& error, QString* warning = nullptr);
 
     int readInt(const QString& section, const QString& key, int def) override;
     QString readText(const QString& section, const QString& key, const QString& def) override;

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "Quarvel.h"
+#include "common/platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -28,6 +29,15 @@ int main(int argc, char** argv) {
     quarvel::AppOptions options;
     options.demo = parser.isSet(demo) || parser.isSet(screenshots);
     options.settingsFile = parser.value(settings);
+    if (!options.settingsFile.isEmpty()) {
+        // A path that is no settings file is refused before anything reads or writes it.
+        QString error, warning;
+        if (!platform::QtSettingsStore::checkFile(options.settingsFile, error, &warning)) {
+            QTextStream(stderr) << "quarvel: " << error << '\n';
+            return 2;
+        }
+        if (!warning.isEmpty()) QTextStream(stderr) << "quarvel: warning: " << warning << '\n';
+    }
     if (!parser.positionalArguments().isEmpty())
         options.documentPath = parser.positionalArguments().constFirst();
 

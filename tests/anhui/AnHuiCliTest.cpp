@@ -44,8 +44,8 @@ protected:
     }
     static QStringList status(const QJsonObject& doc) {
         QStringList texts;
-        for (const QJsonValue text : doc[QStringLiteral("status")].toArray())
-            texts << text.toString();
+        for (const QJsonValue line : doc[QStringLiteral("status")].toArray())
+            texts << line[QStringLiteral("text")].toString();
         return texts;
     }
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "common/platform/Clock.h"
 #include "sim/MeterSim.h"
@@ -62,13 +63,46 @@ TEST_F(QuarvelCliEndToEnd, ReadsTheMeterClockThroughTheSerialLink) {
         QStringLiteral("68 01 00 00 00 00 00 68 81 06 43 F3")));
     EXPECT_GE(traffic[1][QStringLiteral("t_ms")].toInt(),
               traffic[0][QStringLiteral("t_ms")].toInt());
-    EXPECT_EQ(doc[QStringLiteral("status")].toArray().first().toString(),
+    EXPECT_EQ(doc[QStringLiteral("status")].toArray().first()[QStringLiteral("text")].toString(),
               QStringLiteral("正在抄读当前日期"));
     EXPECT_TRUE(doc[QStringLiteral("controls")]
                     .toObject()[QStringLiteral("此框内为可设项目/当前日期值")]
                     .toString()
                     .startsWith(QStringLiteral("260401")));
     ASSERT_EQ(meter.requests().size(), 1u);
+}
+
+// Ctrl-C during a pass against a meter that never answers: the pass ends after its
+// wait, the JSON gathered so far is printed and the exit code is 130.
+TEST_F(QuarvelCliEndToEnd, InterruptPrintsWhatWasGatheredAndExits130) {
+    sim::Fault silent;
+    silent.silent = true;
+    meter.setItemFault(0xC010, silent);
+    QProcess cli;
+    cli.start(QStringLiteral(QUARVEL_CLI_PATH),
+              {QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini")),
+               QStringLiteral("--port"), slave, QStringLiteral("--setting"),
+               QStringLiteral("MMDDSJ=4000"), QStringLiteral("--setting"), QStringLiteral("MLYS=0"),
+               QStringLiteral("综合信息"), QStringLiteral("--tick"), QStringLiteral("当前日期"),
+               QStringLiteral("--press"), QStringLiteral("读数据"), QStringLiteral("--press"),
+               QStringLiteral("读数据")});
+    ASSERT_TRUE(cli.waitForStarted());
+    // The request on the line shows the pass (and the signal handling) has started.
+    for (int i = 0; i < 500 && meter.requests().empty(); ++i) clock.sleepMs(10);
+    ASSERT_FALSE(meter.requests().empty());
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QJsonObject doc = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    EXPECT_TRUE(doc[QStringLiteral("interrupted")].toBool());
+    const QJsonArray traffic = doc[QStringLiteral("traffic")].toArray();
+    ASSERT_FALSE(traffic.isEmpty()) << doc.size();
+    EXPECT_EQ(traffic.first()[QStringLiteral("dir")].toString(), QStringLiteral("sent"));
+    for (const QJsonValue line : traffic)  // the second pass never ran
+        EXPECT_TRUE(line[QStringLiteral("dir")].toString() != QStringLiteral("sent") ||
+                    line == traffic.first());
+    EXPECT_EQ(meter.requests().size(), 1u);
 }
 
 TEST_F(QuarvelCliEndToEnd, UnknownCaptionIsAnErrorAndSendsNothing) {

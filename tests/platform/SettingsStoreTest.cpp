@@ -112,7 +112,7 @@ TEST_F(QtSettingsStoreTest, TextThatIsNoIntegerReadsAsTheDefault) {
 TEST_F(QtSettingsStoreTest, HandEditedFileWithOddValuesNeverBreaksReads) {
     writeRaw(
         "[kvl485]\nLIST=1, 2\nRECT=@Rect(1 2 3 4)\nBAD=@Variant(\\0\\0\\xff)\nEMPTY=\n"
-        "NOEQUALS\n[broken\nBAUD=9600\n\xff\xfe=\xfe\xff\n");
+        "; comment\n# comment\n\r\nBAUD=9600\r\n\xff\xfe=\xfe\xff\n");
     auto store = open();
     EXPECT_EQ(store->readInt(kSection, "LIST", 8), 8);
     EXPECT_EQ(store->readText(kSection, "LIST", "?"), "1, 2");
@@ -120,9 +120,30 @@ TEST_F(QtSettingsStoreTest, HandEditedFileWithOddValuesNeverBreaksReads) {
     EXPECT_EQ(store->readInt(kSection, "BAD", 8), 8);
     EXPECT_EQ(store->readInt(kSection, "EMPTY", 8), 8);
     store->readText(kSection, "BAD", "?");
-    store->readText(kSection, "NOEQUALS", "?");
     EXPECT_TRUE(store->writeInt(kSection, "BAUD", 2400));
     EXPECT_EQ(open()->readInt(kSection, "BAUD", 0), 2400);
+}
+
+// Lines that are no INI line make the file no settings file: reads still work,
+// but nothing is written over it (QSettings would keep only what it understood).
+TEST_F(QtSettingsStoreTest, FileThatDoesNotReadAsSettingsIsNeverWritten) {
+    const QByteArray contents[] = {
+        "[kvl485]\nBAUD=9600\nNOEQUALS\n",
+        "[kvl485]\n[broken\nBAUD=9600\n",
+        "hello world\nthis is a letter\n",
+        QByteArray("\x7f"
+                   "ELF\x02\x01\0\0BAUD=1\n",
+                   14),
+    };
+    for (const QByteArray& content : contents) {
+        writeRaw(content);
+        auto store = open();
+        store->readInt(kSection, "BAUD", 0);
+        EXPECT_FALSE(store->writeInt(kSection, "BAUD", 2400)) << content.toStdString();
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+    }
 }
 
 TEST_F(QtSettingsStoreTest, ValueWrittenElsewhereIsSeenByTheNextRead) {
@@ -149,22 +170,91 @@ TEST_F(QtSettingsStoreTest, ValueWrittenElsewhereIsSeenByTheNextRead) {
     EXPECT_EQ(first->readText("test", "NEW", "?"), "x");
 }
 
-TEST_F(QtSettingsStoreTest, FileAndNewFolderAreUserOnly) {
+TEST_F(QtSettingsStoreTest, CreatedFileAndFoldersAreUserOnlyAnExistingFileKeepsItsMode) {
     const QString nested = QStringLiteral("Quarvel/sub/Quarvel.ini");
     auto store = open(nested);
     ASSERT_TRUE(store->writeText(kSection, "PASSWORD", "507319"));
     EXPECT_EQ(mode(path(nested)), 0600);
     EXPECT_EQ(mode(m_dir.filePath("Quarvel/sub")), 0700);
+    EXPECT_EQ(mode(m_dir.filePath("Quarvel")), 0700);
+    ASSERT_TRUE(store->writeText(kSection, "PASSWORD", "123456"));
+    EXPECT_EQ(mode(path(nested)), 0600);
 
-    // A file that already exists with wider permissions is narrowed by the next write.
-    writeRaw("[kvl485]\nA=1\n");
-    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
-    auto existing = open();
-    EXPECT_EQ(mode(path()), 0600);
-    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
-    ASSERT_TRUE(existing->writeInt(kSection, "B", 2));
-    EXPECT_EQ(mode(path()), 0600);
-    EXPECT_EQ(existing->readInt(kSection, "A", 0), 1);
+    // A file the user made keeps the mode the user gave it, through every write.
+    for (const int given : {0644, 0640, 0600}) {
+        writeRaw("[kvl485]\nA=1\n");
+        ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), given), 0);
+        auto existing = open();
+        EXPECT_EQ(mode(path()), given);
+        ASSERT_TRUE(existing->writeInt(kSection, "B", 2));
+        EXPECT_EQ(mode(path()), given);
+        EXPECT_EQ(existing->readInt(kSection, "A", 0), 1);
+    }
+}
+
+// What a user may name as the settings file: refused paths are left exactly as
+// they were (mode and content), and nothing blocks on a FIFO.
+TEST_F(QtSettingsStoreTest, CheckFileRefusesWhatIsNoSettingsFile) {
+    const QString folder = path("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QString fifo = path("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString dangling = path("dangling");
+    ASSERT_TRUE(QFile::link(path("nothing-here"), dangling));
+    const auto make = [&](const char* name, const QByteArray& content, int fileMode) {
+        QFile file(path(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        chmod(QFile::encodeName(file.fileName()).constData(), fileMode);
+        return file.fileName();
+    };
+    const QString text = make("letter.txt", "Dear meter,\nplease answer.\n", 0644);
+    const QString empty = make("empty.ini", "", 0600);
+    const QString shared = make("shared.ini", "[kvl485]\nBAUD=1200\n", 0644);
+    const QString own = make("own.ini", "[kvl485]\nBAUD=1200\n", 0600);
+    const QString notAFolder = make("plain", "x=1\n", 0600);
+
+    struct Case {
+        QString path;
+        bool accepted;
+        const char* reason;  // part of the error, or of the warning when accepted
+    };
+    const Case cases[] = {
+        {path("new.ini"), true, ""},
+        {path("new/folders/q.ini"), true, ""},
+        {empty, true, ""},
+        {own, true, ""},
+        {shared, true, "other users can read"},
+        {folder, false, "not a regular file"},
+        {QStringLiteral("/dev/null"), false, "not a regular file"},
+        {fifo, false, "not a regular file"},
+        {dangling, false, "link to nothing"},
+        {text, false, "does not read as a settings"},
+        {notAFolder + "/q.ini", false, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        struct stat before {};
+        const bool existed = lstat(QFile::encodeName(c.path).constData(), &before) == 0;
+        QString error, warning;
+        EXPECT_EQ(QtSettingsStore::checkFile(c.path, error, &warning), c.accepted)
+            << c.path.toStdString() << " " << error.toStdString();
+        const QString said = c.accepted ? warning : error;
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+        if (c.accepted && !*c.reason) EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+        struct stat after {};
+        EXPECT_EQ(lstat(QFile::encodeName(c.path).constData(), &after) == 0, existed)
+            << c.path.toStdString();
+        if (existed) {
+            EXPECT_EQ(after.st_mode, before.st_mode) << c.path.toStdString();
+            EXPECT_EQ(after.st_size, before.st_size) << c.path.toStdString();
+        }
+    }
+    // The store writes nothing through a path that is no regular file.
+    EXPECT_FALSE(QtSettingsStore::fromFile(folder)->writeInt(kSection, "BAUD", 1));
+    EXPECT_FALSE(QtSettingsStore::fromFile(dangling)->writeInt(kSection, "BAUD", 1));
+    EXPECT_FALSE(QFile::exists(path("nothing-here")));
 }
 
 TEST_F(QtSettingsStoreTest, WriteThatCannotReachTheDiskReportsFailure) {

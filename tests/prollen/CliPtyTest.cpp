@@ -34,6 +34,13 @@ protected:
         return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
     }
 
+    static QStringList messages(const QJsonObject& doc) {
+        QStringList texts;
+        for (const QJsonValue m : doc[QStringLiteral("messages")].toArray())
+            texts << m[QStringLiteral("text")].toString();
+        return texts;
+    }
+
     QTemporaryDir dir;
     platform::SystemClock clock;
     sim::MeterSim meter{clock};
@@ -52,8 +59,7 @@ TEST_F(CliPtyTest, SlaveSetupThenBasicCommandsByMenuCaption) {
               QStringLiteral("******"));
 
     out = run({QStringLiteral("写设备地址")});
-    EXPECT_EQ(out[QStringLiteral("messages")].toArray(),
-              QJsonArray{QStringLiteral("写设备地址成功")});
+    EXPECT_EQ(messages(out), QStringList{QStringLiteral("写设备地址成功")});
     const QJsonArray traffic = out[QStringLiteral("traffic")].toArray();
     ASSERT_EQ(traffic.size(), 2);
     EXPECT_EQ(traffic[0].toObject()[QStringLiteral("bytes")].toString(),
@@ -63,8 +69,7 @@ TEST_F(CliPtyTest, SlaveSetupThenBasicCommandsByMenuCaption) {
 
     out = run({QStringLiteral("--yes"), QStringLiteral("更改通讯速率"), QStringLiteral("--choose"),
                QStringLiteral("4800"), QStringLiteral("--press"), QStringLiteral("OK")});
-    EXPECT_EQ(out[QStringLiteral("messages")].toArray(),
-              QJsonArray{QStringLiteral("波特率更改成功")});
+    EXPECT_EQ(messages(out), QStringList{QStringLiteral("波特率更改成功")});
     EXPECT_EQ(meter.baudRate(), 4800);
 }
 

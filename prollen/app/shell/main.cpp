@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "Prollen.h"
+#include "common/platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,6 +26,15 @@ int main(int argc, char** argv) {
     prollen::AppOptions options;
     options.demo = parser.isSet(demo) || parser.isSet(screenshots);
     options.settingsFile = parser.value(settings);
+    if (!options.settingsFile.isEmpty()) {
+        // A path that is no settings file is refused before anything reads or writes it.
+        QString error, warning;
+        if (!platform::QtSettingsStore::checkFile(options.settingsFile, error, &warning)) {
+            QTextStream(stderr) << "prollen: " << error << '\n';
+            return 2;
+        }
+        if (!warning.isEmpty()) QTextStream(stderr) << "prollen: warning: " << warning << '\n';
+    }
     prollen::CProllenApp prollenApp(options);
     if (parser.isSet(screenshots)) {
         prollenApp.InitInstance(false, false);
