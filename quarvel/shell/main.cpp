@@ -5,6 +5,7 @@
 
 #include "Quarvel.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/SettingsWarning.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -52,5 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     quarvelApp.InitInstance();
+    if (options.settingsFile.isEmpty())
+        screenqt::warnIfSettingsUnusable(QStringLiteral("Quarvel"), QApplication::activeWindow());
     return app.exec();
 }

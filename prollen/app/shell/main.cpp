@@ -5,6 +5,7 @@
 
 #include "Prollen.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/SettingsWarning.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -46,5 +47,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     prollenApp.InitInstance();
+    if (options.settingsFile.isEmpty())
+        screenqt::warnIfSettingsUnusable(QStringLiteral("Prollen"), QApplication::activeWindow());
     return app.exec();
 }
