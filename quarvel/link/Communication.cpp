@@ -265,27 +265,26 @@ Bytes CCommunication::CheckReply() {
                                  QStringLiteral("）")
                            : QString();
 
-    const int found = FindFrameStart(reply);
-    if (found < 0) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        return {};
-    }
-    const auto start = static_cast<std::size_t>(found);
-    // A frame cut off before its length byte is as short as one that lacks data.
-    if (reply.size() < start + 10 || reply.size() < start + reply[start + 9] + 11) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        m_host.showStatus(QStringLiteral("接收不正确！请试试增加字节延时") + parityNote, 0);
-        return {};
-    }
-
-    Bytes frame(reply.begin() + found, reply.end());
-    if (!VerifyChecksum(frame)) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        m_host.showStatus(QStringLiteral("校验和错误") + parityNote, 0);
-        return {};
+    CheckedReply checked = CheckReplyBytes(reply);
+    switch (checked.verdict) {
+        case ReplyVerdict::Empty:
+            return {};
+        case ReplyVerdict::NoFrame:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            return {};
+        case ReplyVerdict::Short:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            m_host.showStatus(QStringLiteral("接收不正确！请试试增加字节延时") + parityNote, 0);
+            return {};
+        case ReplyVerdict::BadChecksum:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            m_host.showStatus(QStringLiteral("校验和错误") + parityNote, 0);
+            return {};
+        case ReplyVerdict::Accepted:
+            break;
     }
     g_replyOk = 1;
-    return frame;
+    return std::move(checked.frame);
 }
 
 }  // namespace quarvel

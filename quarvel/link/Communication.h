@@ -42,6 +42,19 @@ inline constexpr DurationSetting kDurationSettings[] = {
 // (negative values count as 0). An unknown key reads 0.
 int ReadDurationSetting(platform::SettingsStore& settings, const char* key);
 
+// What the reply check finds in the bytes of one reply.
+enum class ReplyVerdict {
+    Empty,        // nothing arrived
+    NoFrame,      // no 0x68 .. 0x68 frame start
+    Short,        // the frame ends before its length byte says
+    BadChecksum,  // the checksum does not match
+    Accepted,
+};
+struct CheckedReply {
+    ReplyVerdict verdict = ReplyVerdict::Empty;
+    Bytes frame;  // Accepted: the reply from its first 0x68 on
+};
+
 // Quarvel's one serial link: opens the port from the settings, sends a frame byte
 // by byte with its line control, collects the reply until the line falls silent,
 // logs both as hexadecimal lines and checks DL/T 645 replies.
@@ -62,6 +75,8 @@ public:
     static Bytes& AppendChecksum(Bytes& frame);
     static int FindFrameStart(const Bytes& reply);
     static bool VerifyChecksum(const Bytes& frame);
+    // The reply check on the bytes of one reply (pure; CheckReply reports it).
+    static CheckedReply CheckReplyBytes(const Bytes& reply);
 
     // Receives one reply and checks it; the accepted frame from its first 0x68,
     // or an empty array when rejected (already reported). Sets g_replyOk on success.
