@@ -88,7 +88,9 @@ ClearReply DecodeClearReply(const Bytes& reply, std::uint8_t accepted) {
             return out;
         }
         out.outcome = ClearOutcome::Refused;
-        out.status = ErrorBitsText(static_cast<std::uint8_t>(at(reply, out.length, 10) - 0x33));
+        // A status byte that did not arrive names no reason.
+        const int status = at(reply, out.length, 10);
+        out.status = ErrorBitsText(status < 0 ? 0 : static_cast<std::uint8_t>(status - 0x33));
         return out;
     }
     out.status = QStringLiteral("控制码不正确");
