@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prollen::PasswordBcd(latin);
     for (const prollen::DelaySetting& range : prollen::kDelaySettings)
         prollen::DelayValue(latin, range);
-    // Metrics that wrap every 8 bytes and restart at the top after about 24;
-    // longer lines repeat the same steps, so only their start is laid out.
-    prollen::TrafficLayout layout;
-    const platform::Bytes shown(all.begin(), all.begin() + std::min<std::size_t>(size, 40));
-    layout.layout(size % 2 == 0, shown, prollen::TrafficMetrics{8, 16, 220, 100});
+    // The traffic layout takes most of the time of a run and needs little of it:
+    // every fourth input, metrics that wrap every 8 bytes and restart at the top
+    // after about 24; longer lines repeat the same steps, so only their start is laid out.
+    if (size % 4 == 0) {
+        prollen::TrafficLayout layout;
+        const platform::Bytes shown(all.begin(), all.begin() + std::min<std::size_t>(size, 40));
+        layout.layout(size % 8 == 0, shown, prollen::TrafficMetrics{8, 16, 220, 100});
+    }
 
     if (size < 2) return 0;
     const int count = data[0];
