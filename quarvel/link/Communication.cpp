@@ -215,14 +215,19 @@ Bytes CCommunication::ReceiveFrame() {
             }
         } else if (byteInThisPass) {
             byteInThisPass = false;
-            stopped = !PauseUnlessStopped(kSilenceMs);
-            continue;
+            if (!PauseUnlessStopped(kSilenceMs)) {
+                stopped = true;
+                break;
+            }
         } else {
             break;
         }
 
         if (byteDelay > 0) {
-            stopped = !PauseUnlessStopped(byteDelay);
+            if (!PauseUnlessStopped(byteDelay)) {
+                stopped = true;
+                break;
+            }
         } else if (result == platform::ReadResult::Error) {
             // A port that refuses at once must still let time pass.
             m_clock.sleepMs(1);

@@ -116,6 +116,17 @@ TEST(LinkStop, StopEndsEveryWaitOfAReceiveWithinOneStep) {
     }
 }
 
+TEST_F(LinkWaits, TheSilenceWaitIs200MsPlusOneByteDelay) {
+    // The empty read comes one byte delay after the last byte, the next one 200 ms
+    // plus one byte delay later: a gap of 215 ms at ZJYS 10 keeps the reply whole.
+    set("RECEIVEDELAY", 0);
+    const Bytes head(kReadReply.begin(), kReadReply.begin() + 6);
+    const Bytes tail(kReadReply.begin() + 6, kReadReply.end());
+    reply(head, 0, 10);
+    reply(tail, 50 + 215, 10);
+    EXPECT_EQ(comm.ReceiveFrame(), kReadReply);
+}
+
 TEST_F(LinkWaits, AReplyCutShortByStopIsNotJudged) {
     set("RECEIVEDELAY", 0);
     reply(kReadReply, 0, 400);
