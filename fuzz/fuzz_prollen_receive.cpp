@@ -1,73 +1,66 @@
-// Feeds arbitrary bytes to the Prollen link as a meter's reply: through the
-// fixed-length receive (read and write), the variable-length receive and the
-// load-record block read, on an in-memory line with a virtual clock. The pure
-// helpers and the reply checks also get the raw input.
+// Feeds arbitrary bytes to Prollen's reply checks and decoders as the bytes of
+// one reply: the fixed reply check (read and write form), the decoders of the
+// basic commands (write address, rate change, password change, demand reset,
+// meter clear) and the load-record block extraction, all pure functions
+// without clock waits. The raw input also goes through the frame helpers, the
+// delay conversion and the traffic layout.
 //
-// Input: byte 0 chooses the operation (bits 0-1: read, write, block short,
-// block long) and the timing (bit 2: receive pause 15 ms or ZJYS 0; bits 3-7:
-// spacing between reply bytes in ms); byte 1 is the item length of a read or
-// write; the rest is what the meter sends.
+// Input: byte 0 is the reply length the check is asked for (count), byte 1 the
+// feature word or password class the decoders expect; the rest is the reply.
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "common/platform/Clock.h"
-#include "common/platform/MemoryLine.h"
-#include "common/platform/SettingsStore.h"
-#include "common/platform/UserHost.h"
 #include "prollen/link/ProllenComm.h"
+#include "prollen/link/ProllenFrame.h"
+#include "prollen/link/ProllenReplies.h"
 #include "prollen/link/TrafficLayout.h"
-
-namespace {
-
-void RunReply(std::uint8_t options, std::uint8_t length, const platform::Bytes& reply) {
-    platform::VirtualClock clock;
-    platform::MemoryLine line(clock);
-    platform::MemorySettingsStore settings;
-    platform::NullHost host;
-    prollen::CProllenComm comm(line.hostPort(), clock, settings, host);
-    if (options & 4) {
-        settings.writeInt(prollen::kSection, QStringLiteral("CZJYS"), 1);
-        settings.writeText(prollen::kSection, QStringLiteral("ZJYS"), QStringLiteral("0"));
-    }
-    comm.OpenPort();
-    const int spacing = options >> 3;
-    // The reply arrives after the request has gone out (the send takes no time here).
-    line.deliverToHost(reply, clock.tickMs() + 5, spacing);
-
-    platform::Bytes out;
-    switch (options & 3) {
-        case 0:
-            comm.ReadData(0x901F, length, out);
-            break;
-        case 1:
-            comm.WriteData(0xC030, length % 45, platform::Bytes(length % 45, 0x11));
-            break;
-        case 2:
-            comm.ReadBlock({0x11, 0xD1, 0x01}, true, out);
-            break;
-        default:
-            comm.ReadBlock({0x10, 0xD1, 0x01, 0x30, 0x12, 0x18, 0x03}, false, out);
-            break;
-    }
-    // Whatever is left goes through the variable receive once more.
-    platform::Bytes rest;
-    comm.ReceiveVariable(rest);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const platform::Bytes all(data, data + size);
     const QString latin =
         QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    prollen::AddressFrameBytes(latin);
+    const auto address = prollen::AddressFrameBytes(latin);
     prollen::DecimalPrefix(latin);
     prollen::PasswordBcd(latin);
-    prollen::TrafficLayout layout;
-    layout.layout(size % 2 == 0, all, prollen::TrafficMetrics{3, 5, 40, 30});
+    for (const prollen::DelaySetting& range : prollen::kDelaySettings)
+        prollen::DelayValue(latin, range);
+    // The traffic layout takes most of the time of a run and needs little of it:
+    // every fourth input, metrics that wrap every 8 bytes and restart at the top
+    // after about 24; longer lines repeat the same steps, so only their start is laid out.
+    if (size % 4 == 0) {
+        prollen::TrafficLayout layout;
+        const platform::Bytes shown(all.begin(), all.begin() + std::min<std::size_t>(size, 40));
+        layout.layout(size % 8 == 0, shown, prollen::TrafficMetrics{8, 16, 220, 100});
+    }
 
     if (size < 2) return 0;
-    RunReply(data[0], data[1], platform::Bytes(data + 2, data + size));
+    const int count = data[0];
+    const std::uint8_t expected = data[1];
+    const platform::Bytes reply(data + 2, data + size);
+    const int arrived = static_cast<int>(reply.size());
+
+    // The reply as every fixed receive checks it, at its own length and the asked
+    // one, against the default address (so the check gets past it) and the input's.
+    const auto broadcast = prollen::AddressFrameBytes(prollen::kBroadcastAddress);
+    for (const int n : {count, arrived, 12, 13, 16}) {
+        for (const auto& a : {broadcast, address}) {
+            prollen::CheckReplyFrame(reply, n, a, false);
+            prollen::CheckReplyFrame(reply, n, a, true);
+        }
+    }
+    prollen::DecodeWriteAddressReply(reply);
+    prollen::DecodeChangeBaudReply(reply, expected);
+    const auto password = prollen::PasswordBcd(latin);
+    prollen::DecodeChangePasswordReply(reply,
+                                       {expected, password[0], password[1], password[2]});
+    prollen::DecodeChangePasswordReply(reply, platform::Bytes(expected % 5, expected));
+    prollen::ClearReplyLength(reply);
+    prollen::DecodeClearReply(reply, 0x90);
+    prollen::DecodeClearReply(reply, 0x89);
+    prollen::ErrorBitsText(expected);
+    prollen::BlockData(reply, count);
+    prollen::BlockData(reply, arrived);
     return 0;
 }

@@ -3,15 +3,23 @@
 # into build-fuzz and runs each on its seed corpus fuzz/corpus/<name>/.
 # Argument: total fuzzing time in seconds (default 60), shared between the
 # targets with at least 10 s each. Found crashes are left in build-fuzz/crashes.
+# A new target needs only its line in fuzz/CMakeLists.txt and, if wanted, seeds
+# in fuzz/corpus/<name without the fuzz_ prefix>/; every built fuzz_* runs here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-60}
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 
+if ! command -v clang++ >/dev/null; then
+    echo "the fuzz build needs clang and libclang-rt-14-dev (scripts/setup-deps.sh installs them)" >&2
+    exit 1
+fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQP_FUZZ=ON -DQP_BUILD_TESTS=OFF -DQP_BUILD_GUI=OFF \
+        -DQP_FUZZ=ON -DQP_BUILD_TESTS=OFF -DQP_BUILD_GUI=OFF "${launcher[@]}" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 fi
 cmake --build "$build_dir" --target fuzzers -j "${FUZZ_JOBS:-2}"
@@ -24,7 +32,9 @@ fi
 each=$(( total / ${#targets[@]} ))
 [ "$each" -lt 10 ] && each=10
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# A smaller quarantine than ASan's 256 MB keeps the many small allocations of
+# Qt texts from touching fresh pages at every run; options given by the caller win.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build_dir/crashes"
 status=0
@@ -40,7 +50,7 @@ for target in "${targets[@]}"; do
         echo "== $name FAILED (artifacts in $build_dir/crashes)"
         status=1
     else
-        grep -E '^stat::number_of_executed_units|^Done' "$build_dir/$name.log" || true
+        grep -E '^stat::number_of_executed_units|^Done|DONE' "$build_dir/$name.log" || true
     fi
 done
 exit $status

@@ -1,6 +1,7 @@
 #include "MemoryLine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -35,11 +36,17 @@ public:
         out = m_line.m_line;
         return true;
     }
-    bool setLine(const LineSettings& settings) override {
+    bool setLine(const LineSettings& wanted) override {
         LineDevice* device = nullptr;
+        LineSettings settings = wanted;
         {
             std::lock_guard lock(m_line.m_mutex);
             if (!m_line.m_open) return fail("port not open");
+            m_note.clear();
+            if (m_line.m_oneAndHalfUnsupported && settings.stopBits == StopBits::OneAndHalf) {
+                settings.stopBits = StopBits::Two;
+                m_note = kOneAndHalfStopNote;
+            }
             m_line.m_line = settings;
             m_line.m_dtr = settings.dtrOn;
             m_line.m_rts = settings.rtsOn;
@@ -112,8 +119,20 @@ public:
         ++m_line.m_inputPurges;
     }
     void purgeOutput() override {}
+    // Bytes leave the memory line as they are written.
+    bool drain() override {
+        std::lock_guard lock(m_line.m_mutex);
+        if (!m_line.m_open) return fail("port not open");
+        ++m_line.m_drains;
+        return true;
+    }
+    int takeParityErrors() override {
+        std::lock_guard lock(m_line.m_mutex);
+        return std::exchange(m_line.m_parityErrors, 0);
+    }
     void clearErrors() override {}
     QString lastError() const override { return m_error; }
+    QString note() const override { return m_note; }
 
 private:
     // Lets the device schedule what it sends on its own (outside the line's lock).
@@ -135,6 +154,7 @@ private:
         const auto& next = m_line.m_toHost.front();
         if (next.atTick > now) return ReadResult::Nothing;
         byte = next.byte;
+        if (next.parityError) ++m_line.m_parityErrors;
         m_line.m_history.push_back({now, true, byte});
         m_line.m_toHost.pop_front();
         return ReadResult::Byte;
@@ -146,6 +166,7 @@ private:
 
     MemoryLine& m_line;
     QString m_error;
+    QString m_note;
 };
 
 MemoryLine::MemoryLine(Clock& clock)
@@ -163,7 +184,13 @@ void MemoryLine::attach(LineDevice* device) {
 void MemoryLine::deliverToHost(std::uint8_t byte, std::int64_t atTickMs) {
     std::lock_guard lock(m_mutex);
     if (!m_toHost.empty()) atTickMs = std::max(atTickMs, m_toHost.back().atTick);
-    m_toHost.push_back({atTickMs, byte});
+    m_toHost.push_back({atTickMs, byte, false});
+}
+
+void MemoryLine::deliverToHostWithParityError(std::uint8_t byte, std::int64_t atTickMs) {
+    std::lock_guard lock(m_mutex);
+    deliverToHost(byte, atTickMs);
+    m_toHost.back().parityError = true;
 }
 
 void MemoryLine::deliverToHost(const Bytes& bytes, std::int64_t atTickMs, int spacingMs) {
@@ -236,6 +263,16 @@ int MemoryLine::openCount() const {
 int MemoryLine::inputPurges() const {
     std::lock_guard lock(m_mutex);
     return m_inputPurges;
+}
+
+int MemoryLine::drains() const {
+    std::lock_guard lock(m_mutex);
+    return m_drains;
+}
+
+void MemoryLine::setOneAndHalfStopUnsupported(bool unsupported) {
+    std::lock_guard lock(m_mutex);
+    m_oneAndHalfUnsupported = unsupported;
 }
 
 void MemoryLine::setOpenFails(bool fails) {

@@ -52,6 +52,8 @@ public:
     // the previous scheduled byte, so the order on the line is kept).
     void deliverToHost(std::uint8_t byte, std::int64_t atTickMs);
     void deliverToHost(const Bytes& bytes, std::int64_t atTickMs, int spacingMs = 0);
+    // The same for a byte that reaches the host with a parity error.
+    void deliverToHostWithParityError(std::uint8_t byte, std::int64_t atTickMs);
 
     // One byte on the line, as a test sees it afterwards.
     struct Event {
@@ -77,16 +79,20 @@ public:
     QString openedDevice() const;
     int openCount() const;
     int inputPurges() const;
+    int drains() const;
 
     // Faults for tests: the device cannot be opened, a write is refused.
     void setOpenFails(bool fails);
     void setWriteFails(bool fails);
+    // Behave like a port without 1.5 stop bits: set 2 and say so in note().
+    void setOneAndHalfStopUnsupported(bool unsupported);
 
 private:
     friend class MemoryHostPort;
     struct Pending {
         std::int64_t atTick;
         std::uint8_t byte;
+        bool parityError = false;
     };
 
     Clock& m_clock;
@@ -102,6 +108,9 @@ private:
     bool m_writeFails = false;
     int m_openCount = 0;
     int m_inputPurges = 0;
+    int m_drains = 0;
+    int m_parityErrors = 0;
+    bool m_oneAndHalfUnsupported = false;
     QString m_deviceName;
     std::unique_ptr<SerialPort> m_host;
 };

@@ -113,6 +113,36 @@ Parity parityOf(tcflag_t cflag) {
 
 }  // namespace
 
+tcflag_t inputModeFlags(tcflag_t current, bool parityCheck) {
+    tcflag_t flags = current & ~(INPCK | IGNPAR | PARMRK | ISTRIP);
+    if (parityCheck) flags |= INPCK | PARMRK;
+    return flags;
+}
+
+std::optional<ParityMarkDecoder::Byte> ParityMarkDecoder::feed(std::uint8_t raw) {
+    switch (m_state) {
+        case State::Plain:
+            if (raw == 0xFF) {
+                m_state = State::AfterMark;
+                return std::nullopt;
+            }
+            return Byte{raw, false};
+        case State::AfterMark:
+            if (raw == 0x00) {
+                m_state = State::AfterMarkZero;
+                return std::nullopt;
+            }
+            m_state = State::Plain;
+            // FF FF is a real FF; anything else after FF cannot come from the
+            // driver and is taken as it stands.
+            return Byte{raw, false};
+        case State::AfterMarkZero:
+            m_state = State::Plain;
+            return Byte{raw, true};
+    }
+    return std::nullopt;
+}
+
 PosixSerialPort::~PosixSerialPort() {
     close();
 }
@@ -159,6 +189,9 @@ bool PosixSerialPort::open(const QString& device) {
     m_device = device;
     m_dtr = false;
     m_rts = false;
+    m_marks.reset();
+    m_marked = false;
+    m_parityErrors = 0;
     m_error.clear();
     return true;
 }
@@ -237,19 +270,22 @@ bool PosixSerialPort::setLine(const LineSettings& settings) {
                             (settings.stopBits == StopBits::One ? 0 : CSTOPB);
     const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     line.c_cflag = (line.c_cflag & ~mask) | wanted | CLOCAL | CREAD;
-    // With INPCK a byte that fails its parity check is read as 0, so the frame
-    // it belongs to fails its checksum instead of passing with a wrong byte.
-    line.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP);
-    if (settings.parityCheck) line.c_iflag |= INPCK;
+    // A byte that fails its parity check is kept and counted, not read as 0.
+    line.c_iflag = inputModeFlags(line.c_iflag, settings.parityCheck);
+    m_marks.reset();
     if (rate) {
         cfsetispeed(&line, rate->code);
         cfsetospeed(&line, rate->code);
     }
     if (settings.stopBits == StopBits::OneAndHalf)
-        m_note = QStringLiteral("1.5 stop bits are not available on this system; using 2");
+        m_note = kOneAndHalfStopNote;
 
     if (tcsetattr(m_fd, TCSANOW, &line) != 0 && !m_pty)
         return fail(QStringLiteral("cannot apply the line settings to %1").arg(m_device), errno);
+    // The input is read as marked only when the driver really marks it (a
+    // pseudo-terminal may refuse the whole change).
+    termios now{};
+    m_marked = tcgetattr(m_fd, &now) == 0 && (now.c_iflag & PARMRK) != 0;
     if (!rate && !serial_baud::setCustomRate(m_fd, settings.baud) && !m_pty)
         return fail(QStringLiteral("the baud rate %1 is not available on %2")
                         .arg(settings.baud)
@@ -287,6 +323,25 @@ bool PosixSerialPort::writeByte(std::uint8_t byte) {
 }
 
 ReadResult PosixSerialPort::readByte(std::uint8_t& byte) {
+    // The marks of one byte arrive together; a sequence cut by an empty read
+    // goes on at the next call.
+    for (;;) {
+        std::uint8_t raw = 0;
+        const ReadResult result = readRaw(raw);
+        if (result != ReadResult::Byte) return result;
+        if (!m_marked) {
+            byte = raw;
+            return result;
+        }
+        if (const auto decoded = m_marks.feed(raw)) {
+            if (decoded->parityError) ++m_parityErrors;
+            byte = decoded->value;
+            return ReadResult::Byte;
+        }
+    }
+}
+
+ReadResult PosixSerialPort::readRaw(std::uint8_t& byte) {
     if (!isOpen()) {
         notOpen();
         return ReadResult::Error;
@@ -341,16 +396,35 @@ bool PosixSerialPort::setRts(bool on) {
 }
 
 void PosixSerialPort::purgeInput() {
-    if (isOpen()) tcflush(m_fd, TCIFLUSH);
+    if (!isOpen()) return;
+    tcflush(m_fd, TCIFLUSH);
+    m_marks.reset();
 }
 
 void PosixSerialPort::purgeOutput() {
     if (isOpen()) tcflush(m_fd, TCOFLUSH);
 }
 
-// POSIX keeps no line error state to reset: a parity or framing error shows up
-// in the data itself (the byte reads as 0 with parity checking on), and a
-// failed read or write leaves nothing latched in the driver.
+bool PosixSerialPort::drain() {
+    if (!isOpen()) return notOpen();
+    // A pseudo-terminal passes bytes on as they are written: nothing to wait for.
+    if (m_pty) return true;
+    int result = 0;
+    do {
+        result = tcdrain(m_fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || fail(QStringLiteral("cannot drain %1").arg(m_device), errno);
+}
+
+int PosixSerialPort::takeParityErrors() {
+    const int count = m_parityErrors;
+    m_parityErrors = 0;
+    return count;
+}
+
+// POSIX keeps no line error state to reset: a parity or framing error is marked
+// in the data itself (and counted by readByte), and a failed read or write
+// leaves nothing latched in the driver.
 void PosixSerialPort::clearErrors() {}
 
 bool PosixSerialPort::setModemLine(int line, bool on) {

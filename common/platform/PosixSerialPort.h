@@ -1,11 +1,37 @@
 #pragma once
 
+#include <termios.h>
+
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "SerialPort.h"
 
 namespace platform {
+
+// The input mode flags for a port: with parity checking, a byte that fails its
+// check is marked in the input (PARMRK: FF 00 byte) rather than replaced by 0
+// or dropped; a real FF then reads as FF FF. Without it nothing is checked.
+tcflag_t inputModeFlags(tcflag_t current, bool parityCheck);
+
+// Reads the marked input of PARMRK back into bytes: FF FF is FF, FF 00 b is b
+// received with a parity or framing error; every other byte is itself.
+class ParityMarkDecoder {
+public:
+    struct Byte {
+        std::uint8_t value;
+        bool parityError;
+    };
+    // Takes one raw byte; returns a byte once one is complete.
+    std::optional<Byte> feed(std::uint8_t raw);
+    void reset() { m_state = State::Plain; }
+    bool midSequence() const { return m_state != State::Plain; }
+
+private:
+    enum class State { Plain, AfterMark, AfterMarkZero };
+    State m_state = State::Plain;
+};
 
 // A serial port on termios, for real ports and pseudo-terminals. The device is
 // held exclusively (TIOCEXCL, plus an flock that also keeps out a second
@@ -34,6 +60,8 @@ public:
     bool setRts(bool on) override;
     void purgeInput() override;
     void purgeOutput() override;
+    bool drain() override;
+    int takeParityErrors() override;
     void clearErrors() override;
 
     QString lastError() const override { return m_error; }
@@ -46,11 +74,15 @@ private:
     bool fail(const QString& what, int error);
     bool notOpen();
     bool setModemLine(int line, bool on);
+    ReadResult readRaw(std::uint8_t& byte);
 
     int m_fd = -1;
     bool m_pty = false;
     bool m_dtr = false;
     bool m_rts = false;
+    bool m_marked = false;  // PARMRK in force: the input carries parity marks
+    ParityMarkDecoder m_marks;
+    int m_parityErrors = 0;
     QString m_device;
     QString m_error;
     QString m_note;

@@ -22,6 +22,10 @@ struct LineSettings {
     bool operator==(const LineSettings&) const = default;
 };
 
+// The note of a port that sets 2 stop bits where 1.5 were asked for.
+inline const QString kOneAndHalfStopNote =
+    QStringLiteral("1.5 位停止位不受支持，已按 2 位设置");
+
 // Outcome of reading one byte.
 enum class ReadResult { Byte, Nothing, Error };
 
@@ -54,6 +58,12 @@ public:
     // Discard what has arrived but not been read / what is queued but not sent.
     virtual void purgeInput() = 0;
     virtual void purgeOutput() = 0;
+    // Waits until every byte written has left the transmitter, so the line
+    // levels for receiving are set only after the end of the request.
+    virtual bool drain() { return true; }
+    // Number of bytes read with a parity (or framing) error since the last call;
+    // such bytes are read as they came, not replaced.
+    virtual int takeParityErrors() { return 0; }
     // Clears the line error state after a failed read or write.
     virtual void clearErrors() = 0;
 

@@ -40,15 +40,9 @@ bool CProllenComm::WriteAddress() {
     DelayMs(kWriteAddressPauseMs);
     Bytes reply;
     if (!receiveExpected(reply, 12, false)) return false;
-    if (reply[8] != 0x8A) {
-        ShowStatus(QStringLiteral("控制码不正确"));
-        return false;
-    }
-    if (reply[9] != 0) {
-        ShowStatus(QStringLiteral("数据长度域不正确"));
-        return false;
-    }
-    return true;
+    const QString failure = DecodeWriteAddressReply(reply);
+    if (!failure.isEmpty()) ShowStatus(failure);
+    return failure.isEmpty();
 }
 
 bool CProllenComm::ChangeBaud() {
@@ -59,16 +53,9 @@ bool CProllenComm::ChangeBaud() {
     if (sendBuilt(17) == 0) return false;
     Bytes reply;
     if (!receiveExpected(reply, 13, false)) return false;
-    if (reply[8] != 0x8C) {
-        ShowStatus(QStringLiteral("控制码不正确"));
-        return false;
-    }
-    if (reply[9] != 1) {
-        ShowStatus(QStringLiteral("数据长度域不正确"));
-        return false;
-    }
-    if (reply[10] != static_cast<std::uint8_t>(feature + 0x33)) {
-        ShowStatus(QStringLiteral("返回速率特征字不正确"));
+    const QString failure = DecodeChangeBaudReply(reply, feature);
+    if (!failure.isEmpty()) {
+        ShowStatus(failure);
         return false;
     }
     ShowStatus(QStringLiteral("通信速率更改成功，正在更改主站速率"));
@@ -91,19 +78,10 @@ bool CProllenComm::ChangePassword() {
     if (sendBuilt(24) == 0) return false;
     Bytes reply;
     if (!receiveExpected(reply, 16, false)) return false;
-    if (reply[8] != 0x8F) {
-        ShowStatus(QStringLiteral("控制码不正确"));
+    const QString failure = DecodeChangePasswordReply(reply, echo);
+    if (!failure.isEmpty()) {
+        ShowStatus(failure);
         return false;
-    }
-    if (reply[9] != 4) {
-        ShowStatus(QStringLiteral("数据长度域不正确"));
-        return false;
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (reply[10 + i] != static_cast<std::uint8_t>(echo[i] + 0x33)) {
-            ShowStatus(QStringLiteral("返回的新密码不正确"));
-            return false;
-        }
     }
     if (passClass >= 0 && passClass <= 2)
         m_settings.writeText(kSection, QStringLiteral("PASSWORD%1").arg(passClass + 1),
@@ -111,19 +89,21 @@ bool CProllenComm::ChangePassword() {
     return true;
 }
 
-void CProllenComm::ResetDemand() {
+bool CProllenComm::ResetDemand() {
     ShowStatus(QStringLiteral("正在清需量"));
     const QString password = readText(QStringLiteral("PASSWORD3"), QStringLiteral("507319"));
     ShowStatus(QStringLiteral("最大需量清零"));
     BuildFrame(8, 0x10, 4, withPassword(0x02, password));
-    sendBuilt(20);
+    if (sendBuilt(20) == 0) return false;
+    return receiveClearReply(0x90, QStringLiteral("最大需量清零"));
 }
 
-void CProllenComm::ClearMeter() {
+bool CProllenComm::ClearMeter() {
     ShowStatus(QStringLiteral("电表正在清0"));
     const QString password = readText(QStringLiteral("PASSWORD1"), QStringLiteral("507319"));
     BuildFrame(9, 0x09, 4, withPassword(0x00, password));
-    sendBuilt(20);
+    if (sendBuilt(20) == 0) return false;
+    return receiveClearReply(0x89, QStringLiteral("电表清0"));
 }
 
 }  // namespace prollen

@@ -24,8 +24,22 @@ constexpr int kDefaultReplyWaitMs = 3000;
 constexpr int kDefaultReceivePauseMs = 15;
 // A read in the end-byte search that takes longer than this ends the search.
 constexpr int kEndSearchReadLimitMs = 500;
+// Every wait looks at the Stop request at least this often.
+constexpr int kStopCheckMs = 50;
+// The most 0x00 bytes a request sends behind its frame.
+constexpr int kMaxTrailingZeros = 4;
 
 }  // namespace
+
+const DelaySetting* FindDelaySetting(const QString& textKey) {
+    for (const DelaySetting& d : kDelaySettings)
+        if (textKey == QLatin1String(d.textKey)) return &d;
+    return nullptr;
+}
+
+int DelayValue(const QString& text, const DelaySetting& range) {
+    return std::clamp(DecimalPrefix(text), range.minimum, range.maximum);
+}
 
 CProllenComm::CProllenComm(platform::SerialPort& port, platform::Clock& clock,
                            platform::SettingsStore& settings, platform::UserHost& host)
@@ -39,16 +53,28 @@ QString CProllenComm::readText(const QString& key, const QString& def) {
     return m_settings.readText(kSection, key, def);
 }
 
+int CProllenComm::delaySetting(const char* textKey) {
+    const DelaySetting* d = FindDelaySetting(QLatin1String(textKey));
+    if (!d) return 0;
+    return DelayValue(readText(QLatin1String(textKey), QLatin1String(d->defaultText)), *d);
+}
+
 int CProllenComm::replyWaitMs() {
-    if (readInt(QStringLiteral("CMLDDSJ"), 0) != 0)
-        return DecimalPrefix(readText(QStringLiteral("MLDDSJ"), QStringLiteral("3000")));
+    if (readInt(QStringLiteral("CMLDDSJ"), 0) != 0) return delaySetting("MLDDSJ");
     return kDefaultReplyWaitMs;
 }
 
 int CProllenComm::receivePauseMs() {
-    if (readInt(QStringLiteral("CZJYS"), 0) != 0)
-        return DecimalPrefix(readText(QStringLiteral("ZJYS"), QStringLiteral("10")));
+    if (readInt(QStringLiteral("CZJYS"), 0) != 0) return delaySetting("ZJYS");
     return kDefaultReceivePauseMs;
+}
+
+int CProllenComm::sendPauseMs() {
+    return readInt(QStringLiteral("CZJYS"), 0) != 0 ? delaySetting("ZJYS") : 0;
+}
+
+int CProllenComm::afterReplyPauseMs() {
+    return readInt(QStringLiteral("CMLYS"), 0) != 0 ? delaySetting("MLYS") : 0;
 }
 
 bool CProllenComm::OpenPort() {
@@ -93,6 +119,12 @@ bool CProllenComm::OpenPort() {
         return false;
     }
     m_host.showStatus(QStringLiteral("端口  ") + name + QStringLiteral(":就绪"), 2);
+    // What the port had to change (1.5 stop bits set as 2) goes where the user sees it.
+    const QString note = m_port.note();
+    if (!note.isEmpty()) {
+        m_host.trace(note);
+        ShowStatus(note);
+    }
     return true;
 }
 
@@ -124,12 +156,13 @@ bool CProllenComm::BuildFrame(int kind, std::uint8_t control, std::uint8_t lengt
 }
 
 int CProllenComm::SendFrame(const Bytes& bytes, int count) {
-    count = std::clamp(count, 0, static_cast<int>(bytes.size()));
+    const int available = static_cast<int>(bytes.size());
+    count = std::clamp(count, 0, available + kMaxTrailingZeros);
+    Bytes frame(bytes.begin(), bytes.begin() + std::min(count, available));
+    frame.resize(static_cast<std::size_t>(count), 0x00);
     const int preamble = readInt(QStringLiteral("PRECHAR"), 0);
     m_port.setDtr(true);
-    const int pause = readInt(QStringLiteral("CZJYS"), 0) != 0
-                          ? DecimalPrefix(readText(QStringLiteral("ZJYS"), QStringLiteral("10")))
-                          : 0;
+    const int pause = sendPauseMs();
     if (preamble != 0) {
         for (int i = 0; i < 4; ++i) m_port.writeByte(0xFE);
         DelayMs(kPreamblePauseMs);
@@ -140,8 +173,8 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     // A frame with a byte missing is useless to the meter: the first failed
     // write fails the whole send.
     bool failed = false;
-    for (int i = 0; i < count; ++i) {
-        if (!m_port.writeByte(bytes[i])) {
+    for (const std::uint8_t byte : frame) {
+        if (!m_port.writeByte(byte)) {
             m_port.clearErrors();
             ShowStatus(QStringLiteral("通迅错误"));
             failed = true;
@@ -149,9 +182,11 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
         }
         DelayMs(pause);
     }
+    // Dropping DTR may switch an RS-485 adapter to receiving: only once the last bit is out.
+    if (!failed) m_port.drain();
     m_port.setDtr(false);
     if (failed || count == 0) return 0;
-    ShowTraffic(false, bytes, count);
+    ShowTraffic(false, frame, count);
     return count;
 }
 
@@ -165,17 +200,26 @@ platform::ReadResult CProllenComm::readOne(std::uint8_t& byte, int timeoutMs) {
     return result;
 }
 
+void CProllenComm::reportParityErrors() {
+    const int bytes = m_port.takeParityErrors();
+    if (bytes <= 0) return;
+    m_host.trace(QStringLiteral("Parity error in %1 received bytes").arg(bytes));
+    ShowStatus(QStringLiteral("收到的数据有奇偶校验错：%1 个字节").arg(bytes));
+}
+
 int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
     buffer.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    m_receiveStopped = false;
     if (count < 1) return 0;
     m_port.setDtr(false);
     const int wait = replyWaitMs();
     const int pause = receivePauseMs();
     const std::int64_t start = m_clock.tickMs();
     m_port.clearErrors();
+    m_port.takeParityErrors();  // counts belong to this reply only
 
     bool started = false;
-    for (;;) {
+    while (!(m_receiveStopped = stopRequested())) {
         std::uint8_t byte = 0;
         if (readOne(byte, kFixedReadTimeoutMs) == platform::ReadResult::Byte && byte == kStart) {
             buffer[0] = kStart;
@@ -189,13 +233,17 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
     }
     int result = 0;
     if (!started) {
-        ShowStatus(QStringLiteral("超时!"));
+        if (!m_receiveStopped) ShowStatus(QStringLiteral("超时!"));
     } else {
         // One read per position; what arrives is stored in order, and positions
         // for which nothing came stay 0 so a short reply cannot pass as whole.
         result = count;
         int arrived = 1;
         for (int position = 1; position < count; ++position) {
+            if ((m_receiveStopped = stopRequested())) {
+                result = 0;
+                break;
+            }
             std::uint8_t byte = 0;
             const platform::ReadResult r = readOne(byte, kFixedReadTimeoutMs);
             if (r == platform::ReadResult::Byte) {
@@ -206,24 +254,26 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
             }
         }
         ShowTraffic(true, buffer, arrived);
+        reportParityErrors();
     }
     m_port.setDtr(true);
     m_port.purgeInput();
-    if (readInt(QStringLiteral("CMLYS"), 0) != 0)
-        DelayMs(DecimalPrefix(readText(QStringLiteral("MLYS"), QStringLiteral("100"))));
+    DelayMs(afterReplyPauseMs());
     return result;
 }
 
 int CProllenComm::ReceiveVariable(Bytes& buffer) {
     buffer.assign(kVariableBufferSize, 0);
+    m_receiveStopped = false;
     m_port.clearErrors();
     m_port.setDtr(false);
+    m_port.takeParityErrors();
     const int wait = replyWaitMs();
     const int pause = receivePauseMs();
     const std::int64_t start = m_clock.tickMs();
 
     int n = 0;
-    for (;;) {
+    while (!(m_receiveStopped = stopRequested())) {
         std::uint8_t byte = 0;
         if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte && byte == kStart) {
             buffer[n++] = kStart;
@@ -232,7 +282,7 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
         if (m_clock.tickMs() - start > wait) break;
     }
     if (n == 0) {
-        ShowStatus(QStringLiteral("超时!"));
+        if (!m_receiveStopped) ShowStatus(QStringLiteral("超时!"));
         m_port.setDtr(true);
         return 0;
     }
@@ -240,6 +290,7 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
     // the buffer, whatever the line sends.
     auto readPositions = [&](int attempts) {
         for (int i = 0; i < attempts && n < kVariableBufferSize; ++i) {
+            if ((m_receiveStopped = stopRequested())) return;
             std::uint8_t byte = 0;
             if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
                 buffer[n++] = byte;
@@ -249,11 +300,11 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
     };
     readPositions(12);
     const int total = (n > 9 ? buffer[9] : 0) + 13;
-    readPositions(total - 13);
+    if (!m_receiveStopped) readPositions(total - 13);
 
-    if (buffer[n - 1] != kEnd) {
+    if (!m_receiveStopped && buffer[n - 1] != kEnd) {
         const std::int64_t searchStart = m_clock.tickMs();
-        while (n < kVariableBufferSize) {
+        while (n < kVariableBufferSize && !(m_receiveStopped = stopRequested())) {
             const std::int64_t before = m_clock.tickMs();
             std::uint8_t byte = 0;
             if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
@@ -265,54 +316,39 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
         }
     }
     ShowTraffic(true, buffer, n);
+    reportParityErrors();
     m_port.setDtr(true);
     return n;
 }
 
-bool CProllenComm::checkHeader(const Bytes& reply, int count) {
-    const int size = std::min(count, static_cast<int>(reply.size()));
-    auto at = [&](int i) { return i >= 0 && i < size ? int(reply[i]) : -1; };
-    if (at(0) != kStart) {
-        ShowStatus(QStringLiteral("帧起始符不正确"));
-        return false;
-    }
-    const auto address = AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress));
-    for (int i = 0; i < 6; ++i) {
-        if (at(1 + i) != address[i]) {
-            ShowStatus(QStringLiteral("地址域不正确"));
-            return false;
-        }
-    }
-    if (at(7) != kStart) {
-        ShowStatus(QStringLiteral("帧起始符不正确"));
-        return false;
-    }
-    return true;
-}
-
 bool CProllenComm::CheckReply(const Bytes& reply, int count) {
-    if (!checkHeader(reply, count)) return false;
-    const int last = std::min(count, static_cast<int>(reply.size())) - 1;
-    if (last != count - 1 || reply[last] != kEnd) {
-        ShowStatus(QStringLiteral("结束符不正确"));
-        return false;
-    }
-    return true;
+    const QString failure = CheckReplyFrame(
+        reply, count, AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)),
+        false);
+    if (!failure.isEmpty()) ShowStatus(failure);
+    return failure.isEmpty();
 }
 
 bool CProllenComm::CheckWriteReply(const Bytes& reply, int count) {
-    if (!checkHeader(reply, count)) return false;
-    const int size = std::min(count, static_cast<int>(reply.size()));
-    auto isEnd = [&](int i) { return i >= 8 && i < size && reply[i] == kEnd; };
-    if (size != count || !(isEnd(count - 1) || isEnd(count - 2))) {
-        ShowStatus(QStringLiteral("结束符不正确"));
-        return false;
-    }
-    return true;
+    const QString failure = CheckReplyFrame(
+        reply, count, AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)),
+        true);
+    if (!failure.isEmpty()) ShowStatus(failure);
+    return failure.isEmpty();
 }
 
-void CProllenComm::DelayMs(int ms) {
-    m_clock.sleepMs(ms);
+bool CProllenComm::DelayMs(int ms) {
+    const std::int64_t end = m_clock.tickMs() + std::max(ms, 0);
+    for (;;) {
+        if (stopRequested()) return false;
+        const std::int64_t left = end - m_clock.tickMs();
+        if (left <= 0) return true;
+        m_clock.sleepMs(std::min<std::int64_t>(left, kStopCheckMs));
+    }
+}
+
+bool CProllenComm::stopRequested() const {
+    return m_host.stopRequested();
 }
 
 void CProllenComm::ShowStatus(const QString& text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ProllenFrame.h"
+#include "ProllenReplies.h"
 #include "common/platform/Bytes.h"
 #include "common/platform/SerialPort.h"
 
@@ -15,6 +16,27 @@ class UserHost;
 }  // namespace platform
 
 namespace prollen {
+
+// A delay setting of section "test" (text, ms) with the range the options
+// screen takes; the link waits within it whatever the settings file holds.
+struct DelaySetting {
+    const char* checkKey;
+    const char* textKey;
+    const char* defaultText;
+    int minimum;
+    int maximum;
+};
+inline constexpr DelaySetting kDelaySettings[] = {
+    {"CMLYS", "MLYS", "100", 0, 60000},
+    {"CMLDDSJ", "MLDDSJ", "3000", 0, 60000},
+    {"CZJYS", "ZJYS", "10", 0, 1000},
+    {"CFSZJYS", "FSZJYS", "10", 0, 1000},
+};
+// The range of the delay whose text key is given; null for another key.
+const DelaySetting* FindDelaySetting(const QString& textKey);
+// A delay text as the link takes it: the C library's decimal conversion,
+// clamped to the range (negative values count as 0).
+int DelayValue(const QString& text, const DelaySetting& range);
 
 // Prollen's whole connection to the meter bus: opens the port from section
 // "test", builds DL/T 645 requests in one frame buffer, sends them with DTR
@@ -40,7 +62,8 @@ public:
     // The 62-byte frame buffer; bytes behind the frame are 0x00.
     Bytes FrameBuffer() const { return Bytes(m_frame.begin(), m_frame.end()); }
 
-    // Sends the first `count` bytes (at most bytes.size()); count on success, 0 on failure.
+    // Sends `count` bytes: those of `bytes`, then 0x00 for any beyond them (the
+    // frame buffer's trailing zeros), at most 4 of them. count on success, 0 on failure.
     int SendFrame(const Bytes& bytes, int count);
     // Waits for a start byte and reads count - 1 further bytes into buffer
     // (resized to count; positions for which nothing arrived stay 0). Returns
@@ -67,10 +90,14 @@ public:
     bool WriteAddress();
     bool ChangeBaud();
     bool ChangePassword();
-    void ResetDemand();
-    void ClearMeter();
+    // Demand reset and meter clear read the meter's answer: true when accepted.
+    bool ResetDemand();
+    bool ClearMeter();
 
-    void DelayMs(int ms);
+    // Waits ms milliseconds in short steps; false (at once) when the user asked
+    // to stop, so no wait outlasts a Stop by more than one step.
+    bool DelayMs(int ms);
+    bool stopRequested() const;
     void ShowStatus(const QString& text);
     void ShowTraffic(bool received, const Bytes& bytes, int count);
     static std::uint8_t ToBcd(int n) { return prollen::ToBcd(n); }
@@ -83,23 +110,31 @@ public:
     // Settings of section "test" as the link reads them.
     int readInt(const QString& key, int def);
     QString readText(const QString& key, const QString& def);
-    // The reply wait W and the receive byte pause P in ms.
+    // The reply wait W, the receive and send byte pauses and the pause after a
+    // fixed receive in ms, each within its range.
     int replyWaitMs();
     int receivePauseMs();
+    int sendPauseMs();
+    int afterReplyPauseMs();
 
 private:
     platform::ReadResult readOne(std::uint8_t& byte, int timeoutMs);
     int sendBuilt(int count);
-    // Checks start bytes and address; the end byte check is the caller's.
-    bool checkHeader(const Bytes& reply, int count);
     // A fixed reply of `expected` bytes: 0 -> "无应答", other count -> length text.
     bool receiveExpected(Bytes& reply, int expected, bool writeReply);
+    // Reads the answer to a demand reset or meter clear and shows its outcome.
+    bool receiveClearReply(std::uint8_t accepted, const QString& command);
+    // Shows and traces the bytes of the last receive that failed their parity check.
+    void reportParityErrors();
+    int delaySetting(const char* textKey);
 
     platform::SerialPort& m_port;
     platform::Clock& m_clock;
     platform::SettingsStore& m_settings;
     platform::UserHost& m_host;
     std::array<std::uint8_t, kFrameBufferSize> m_frame{};
+    // The last receive ended because the user asked to stop.
+    bool m_receiveStopped = false;
 };
 
 // The process-wide link. main() binds the real one; a test binds its own with

@@ -10,8 +10,10 @@ namespace {
 
 // Offset of the first data byte after the echoed identifier in a read reply.
 constexpr int kReadDataOffset = 12;
-// Offset of the first block byte in a load-record reply.
-constexpr int kBlockOffset = 13;
+// The longest item a read takes (the reply's length byte counts the identifier)
+// and a write sends (identifier, class and password share the frame buffer).
+constexpr int kMaxReadLength = 255 - 2;
+constexpr int kMaxWriteLength = kMaxDataLength - 6;
 
 }  // namespace
 
@@ -19,8 +21,35 @@ int CProllenComm::sendBuilt(int count) {
     return SendFrame(FrameBuffer(), count);
 }
 
+bool CProllenComm::receiveClearReply(std::uint8_t accepted, const QString& command) {
+    Bytes reply;
+    // An accepted reply has 12 bytes, a refusal 13; its length byte tells which.
+    const int got = ReceiveFixed(reply, 13);
+    if (m_receiveStopped) return false;
+    if (got == 0) {
+        ShowStatus(QStringLiteral("无应答"));
+        return false;
+    }
+    if (!CheckReply(reply, ClearReplyLength(reply))) return false;
+    const ClearReply decoded = DecodeClearReply(reply, accepted);
+    switch (decoded.outcome) {
+        case ClearOutcome::Accepted:
+            ShowStatus(command + QStringLiteral("成功"));
+            return true;
+        case ClearOutcome::Refused:
+            ShowStatus(command + QStringLiteral("失败，电表拒绝：") + decoded.status);
+            return false;
+        case ClearOutcome::Bad:
+            break;
+    }
+    ShowStatus(decoded.status);
+    return false;
+}
+
 bool CProllenComm::receiveExpected(Bytes& reply, int expected, bool writeReply) {
     const int got = ReceiveFixed(reply, expected);
+    // A receive ended by Stop is not judged: the command ends here.
+    if (m_receiveStopped) return false;
     if (got == 0) {
         ShowStatus(QStringLiteral("无应答"));
         return false;
@@ -35,7 +64,13 @@ bool CProllenComm::receiveExpected(Bytes& reply, int expected, bool writeReply) 
 bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
     out.clear();
     ShowStatus(QString());
-    if (length < 0 || length > 255 - 2) return false;
+    // The reply's length byte counts the identifier too.
+    if (length < 0 || length > kMaxReadLength) {
+        ShowStatus(QStringLiteral("数据长度 %1 超出范围：读数据最多 %2 字节")
+                       .arg(length)
+                       .arg(kMaxReadLength));
+        return false;
+    }
     const Bytes data{static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
     BuildFrame(1, 0x01, 2, data);
     // The 14-byte frame and one trailing 0x00.
@@ -55,6 +90,7 @@ bool CProllenComm::ReadBlock(const Bytes& selector, bool shortForm, Bytes& out) 
     if (sendBuilt(length + 12 + 4) == 0) return false;
     Bytes reply;
     const int n = ReceiveVariable(reply);
+    if (m_receiveStopped) return false;
     if (n == 0) {
         ShowStatus(QStringLiteral("无应答"));
         return false;
@@ -64,16 +100,19 @@ bool CProllenComm::ReadBlock(const Bytes& selector, bool shortForm, Bytes& out) 
         ShowStatus(QStringLiteral("应答帧长度不正确"));
         return false;
     }
-    const int wanted = reply[9];
-    const int end = std::min(kBlockOffset + wanted, n);
-    if (end > kBlockOffset) out.assign(reply.begin() + kBlockOffset, reply.begin() + end);
+    out = BlockData(reply, n);
     return true;
 }
 
 bool CProllenComm::WriteData(std::uint16_t di, int length, const Bytes& data) {
     ShowStatus(QStringLiteral("正在写参数"));
     // Identifier, class and password take six bytes of the data field.
-    if (length < 0 || length + 6 > kMaxDataLength) return false;
+    if (length < 0 || length > kMaxWriteLength) {
+        ShowStatus(QStringLiteral("数据长度 %1 超出范围：写数据最多 %2 字节")
+                       .arg(length)
+                       .arg(kMaxWriteLength));
+        return false;
+    }
     const auto password =
         PasswordBcd(readText(QStringLiteral("PASSWORD2"), QStringLiteral("507319")));
     Bytes field{static_cast<std::uint8_t>(di & 0xFF),

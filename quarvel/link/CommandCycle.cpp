@@ -2,30 +2,10 @@
 
 #include <algorithm>
 
-#include "common/platform/Clock.h"
 #include "common/platform/UserHost.h"
 #include "quarvel/link/Communication.h"
 
 namespace quarvel {
-
-namespace {
-
-constexpr std::int64_t kStopCheckMs = 50;
-
-// The pause after an item, in short steps: a Stop during a long MLYS ends the
-// pass at once instead of after the whole pause, since no request follows.
-void PauseUnlessStopped(int ms) {
-    platform::Clock& clock = g_comm->clock();
-    const std::int64_t end = clock.tickMs() + ms;
-    for (;;) {
-        if (StopRequested()) return;
-        const std::int64_t left = end - clock.tickMs();
-        if (left <= 0) return;
-        clock.sleepMs(std::min(left, kStopCheckMs));
-    }
-}
-
-}  // namespace
 
 void RunCommandCycle(const Bytes& frame, const QString& statusText,
                      const std::function<void()>& replyHandler, int successCount, int failureCount,
@@ -44,7 +24,9 @@ void RunCommandCycle(const Bytes& frame, const QString& statusText,
         if (done) break;
         if (StopRequested()) return;
     }
-    PauseUnlessStopped(mlys);
+    // The pause after an item, in short steps: a Stop during a long MLYS ends the
+    // pass at once instead of after the whole pause, since no request follows.
+    g_comm->PauseUnlessStopped(mlys);
 }
 
 bool StopRequested() {

@@ -1,6 +1,7 @@
 #include "Communication.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/platform/Clock.h"
 #include "common/platform/PortNames.h"
@@ -23,8 +24,19 @@ constexpr int kReopenPauseMs = 10;
 // A line that never falls silent still ends the reply here; a DL/T 645 reply
 // with its preamble is a few hundred bytes at most.
 constexpr std::size_t kMaxReplyBytes = 4096;
+// Every wait looks at the Stop request at least this often.
+constexpr std::int64_t kStopCheckMs = 50;
 
 }  // namespace
+
+int ReadDurationSetting(platform::SettingsStore& settings, const char* key) {
+    for (const DurationSetting& d : kDurationSettings) {
+        if (std::string_view(d.key) != key) continue;
+        const int value = settings.readInt(kSection, QLatin1String(key), d.defaultValue);
+        return std::clamp(value, d.minimum, d.maximum);
+    }
+    return 0;
+}
 
 CCommunication::CCommunication(platform::SerialPort& port, platform::Clock& clock,
                                platform::SettingsStore& settings, platform::UserHost& host,
@@ -99,9 +111,27 @@ bool CCommunication::OpenPort() {
         m_host.trace(QStringLiteral("Set dcb error"));
         return false;
     }
+    // What the port had to change (1.5 stop bits set as 2) goes where the user sees it.
     const QString note = m_port.note();
-    if (!note.isEmpty()) m_host.trace(note);
+    if (!note.isEmpty()) {
+        m_host.trace(note);
+        m_host.showStatus(note, 0);
+    }
     return true;
+}
+
+bool CCommunication::StopRequested() const {
+    return m_host.stopRequested();
+}
+
+bool CCommunication::PauseUnlessStopped(std::int64_t ms) {
+    const std::int64_t end = m_clock.tickMs() + std::max<std::int64_t>(ms, 0);
+    for (;;) {
+        if (StopRequested()) return false;
+        const std::int64_t left = end - m_clock.tickMs();
+        if (left <= 0) return true;
+        m_clock.sleepMs(std::min(left, kStopCheckMs));
+    }
 }
 
 bool CCommunication::SendFrame(const Bytes& frame) {
@@ -111,7 +141,7 @@ bool CCommunication::SendFrame(const Bytes& frame) {
     }
     m_port.setDtr(ReadSetting("DTRSend", 0) == 0);
     m_port.setRts(ReadSetting("RTSSend", 0) == 0);
-    const int byteDelay = ReadSetting("ZJYS", 10);
+    const int byteDelay = ReadDurationSetting(m_settings, "ZJYS");
     m_port.purgeInput();
 
     m_sentText.clear();
@@ -127,6 +157,8 @@ bool CCommunication::SendFrame(const Bytes& frame) {
     }
 
     LogTraffic(false, m_sentText);
+    // RTS may switch an RS-485 adapter to receiving: only once the last bit is out.
+    m_port.drain();
     m_port.setRts(true);
     // The output queue is not discarded: with a short byte delay the frame's last
     // bytes are still on their way out, and discarding them would cut the request.
@@ -136,20 +168,27 @@ bool CCommunication::SendFrame(const Bytes& frame) {
 
 Bytes CCommunication::ReceiveFrame() {
     Bytes reply;
-    const int byteDelay = ReadSetting("ZJYS", 10);
+    const int byteDelay = ReadDurationSetting(m_settings, "ZJYS");
     m_port.setDtr(ReadSetting("DTRReceive", 0) == 0);
     m_port.setRts(ReadSetting("RTSReceive", 0) == 0);
+    m_port.takeParityErrors();  // counts belong to this reply only
     bool byteInThisPass = true;
     bool anythingReceived = false;
 
-    const std::int64_t waitTime = ReadSetting("MMDDSJ", 2000);
-    const std::int64_t receiveDelay = ReadSetting("RECEIVEDELAY", 500);
+    const std::int64_t waitTime = ReadDurationSetting(m_settings, "MMDDSJ");
+    const std::int64_t receiveDelay = ReadDurationSetting(m_settings, "RECEIVEDELAY");
     const std::int64_t budget = waitTime - receiveDelay - kSilenceMs;
 
-    m_clock.sleepMs(receiveDelay);
+    // A Stop ends every wait here: the receive delay, the wait for the first
+    // byte and a line that keeps sending.
+    bool stopped = !PauseUnlessStopped(receiveDelay);
     const std::int64_t start = m_clock.tickMs();
 
-    for (;;) {
+    while (!stopped) {
+        if (StopRequested()) {
+            stopped = true;
+            break;
+        }
         std::uint8_t byte = 0;
         platform::ReadResult result;
         if (byteDelay <= 0 && !anythingReceived) {
@@ -157,8 +196,8 @@ Bytes CCommunication::ReceiveFrame() {
             // the first byte up to the end of the budget gives the same timing
             // without spinning.
             const std::int64_t left = budget - (m_clock.tickMs() - start) + 1;
-            result =
-                m_port.readByte(byte, static_cast<int>(std::clamp<std::int64_t>(left, 0, 60000)));
+            result = m_port.readByte(
+                byte, static_cast<int>(std::clamp<std::int64_t>(left, 0, kStopCheckMs)));
         } else {
             result = m_port.readByte(byte);
         }
@@ -176,17 +215,30 @@ Bytes CCommunication::ReceiveFrame() {
             }
         } else if (byteInThisPass) {
             byteInThisPass = false;
-            m_clock.sleepMs(kSilenceMs);
+            if (!PauseUnlessStopped(kSilenceMs)) {
+                stopped = true;
+                break;
+            }
         } else {
             break;
         }
 
         if (byteDelay > 0) {
-            m_clock.sleepMs(byteDelay);
+            if (!PauseUnlessStopped(byteDelay)) {
+                stopped = true;
+                break;
+            }
         } else if (result == platform::ReadResult::Error) {
             // A port that refuses at once must still let time pass.
             m_clock.sleepMs(1);
         }
+    }
+    m_receiveStopped = stopped;
+
+    m_parityErrors = m_port.takeParityErrors();
+    if (m_parityErrors > 0) {
+        m_host.trace(QStringLiteral("Parity error in %1 received bytes").arg(m_parityErrors));
+        m_host.showStatus(ParityErrorText(m_parityErrors), 0);
     }
 
     QString text;
@@ -210,29 +262,34 @@ QStringList CCommunication::TrafficLog() const {
 
 Bytes CCommunication::CheckReply() {
     const Bytes reply = ReceiveFrame();
-    if (reply.empty()) return {};
+    // A reply cut short by Stop is not judged: the pass ends here.
+    if (reply.empty() || m_receiveStopped) return {};
+    // A rejection names the parity errors that probably caused it.
+    const QString parityNote =
+        m_parityErrors > 0 ? QStringLiteral("（") + ParityErrorText(m_parityErrors) +
+                                 QStringLiteral("）")
+                           : QString();
 
-    const int found = FindFrameStart(reply);
-    if (found < 0) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        return {};
-    }
-    const auto start = static_cast<std::size_t>(found);
-    // A frame cut off before its length byte is as short as one that lacks data.
-    if (reply.size() < start + 10 || reply.size() < start + reply[start + 9] + 11) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        m_host.showStatus(QStringLiteral("接收不正确！请试试增加字节延时"), 0);
-        return {};
-    }
-
-    Bytes frame(reply.begin() + found, reply.end());
-    if (!VerifyChecksum(frame)) {
-        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
-        m_host.showStatus(QStringLiteral("校验和错误"), 0);
-        return {};
+    CheckedReply checked = CheckReplyBytes(reply);
+    switch (checked.verdict) {
+        case ReplyVerdict::Empty:
+            return {};
+        case ReplyVerdict::NoFrame:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            return {};
+        case ReplyVerdict::Short:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            m_host.showStatus(QStringLiteral("接收不正确！请试试增加字节延时") + parityNote, 0);
+            return {};
+        case ReplyVerdict::BadChecksum:
+            if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+            m_host.showStatus(QStringLiteral("校验和错误") + parityNote, 0);
+            return {};
+        case ReplyVerdict::Accepted:
+            break;
     }
     g_replyOk = 1;
-    return frame;
+    return std::move(checked.frame);
 }
 
 }  // namespace quarvel

@@ -23,6 +23,38 @@ using platform::Bytes;
 // Settings section of Quarvel in the settings store.
 inline const QString kSection = QStringLiteral("kvl485");
 
+// A duration setting (ms) with its default and the range the communication
+// settings dialog allows. Whatever the settings file holds, the link waits
+// within this range, so no stored value can hang a pass.
+struct DurationSetting {
+    const char* key;
+    int defaultValue;
+    int minimum;
+    int maximum;
+};
+inline constexpr DurationSetting kDurationSettings[] = {
+    {"MLYS", 800, 0, 60000},
+    {"MMDDSJ", 2000, 0, 60000},
+    {"ZJYS", 10, 0, 1000},
+    {"RECEIVEDELAY", 500, 0, 500000},
+};
+// Reads one of kDurationSettings from section kvl485, clamped to its range
+// (negative values count as 0). An unknown key reads 0.
+int ReadDurationSetting(platform::SettingsStore& settings, const char* key);
+
+// What the reply check finds in the bytes of one reply.
+enum class ReplyVerdict {
+    Empty,        // nothing arrived
+    NoFrame,      // no 0x68 .. 0x68 frame start
+    Short,        // the frame ends before its length byte says
+    BadChecksum,  // the checksum does not match
+    Accepted,
+};
+struct CheckedReply {
+    ReplyVerdict verdict = ReplyVerdict::Empty;
+    Bytes frame;  // Accepted: the reply from its first 0x68 on
+};
+
 // Quarvel's one serial link: opens the port from the settings, sends a frame byte
 // by byte with its line control, collects the reply until the line falls silent,
 // logs both as hexadecimal lines and checks DL/T 645 replies.
@@ -43,10 +75,16 @@ public:
     static Bytes& AppendChecksum(Bytes& frame);
     static int FindFrameStart(const Bytes& reply);
     static bool VerifyChecksum(const Bytes& frame);
+    // The reply check on the bytes of one reply (pure; CheckReply reports it).
+    static CheckedReply CheckReplyBytes(const Bytes& reply);
 
     // Receives one reply and checks it; the accepted frame from its first 0x68,
     // or an empty array when rejected (already reported). Sets g_replyOk on success.
     Bytes CheckReply();
+
+    // Sleeps ms milliseconds in short steps; false (at once) when the user asked
+    // to stop the pass, so no wait outlasts a Stop by more than one step.
+    bool PauseUnlessStopped(std::int64_t ms);
 
     // A copy of the traffic log, oldest line first.
     QStringList TrafficLog() const;
@@ -59,6 +97,7 @@ public:
 
 private:
     int ReadSetting(const char* key, int def);
+    bool StopRequested() const;
 
     platform::SerialPort& m_port;
     platform::Clock& m_clock;
@@ -67,6 +106,10 @@ private:
     platform::Sound& m_sound;
     platform::LineSettings m_lineSettings;
     QString m_sentText;
+    // The last receive ended because the user asked to stop.
+    bool m_receiveStopped = false;
+    // Bytes of the last reply that arrived with a parity error.
+    int m_parityErrors = 0;
     mutable std::mutex m_logMutex;
     QStringList m_log;
 };
@@ -95,6 +138,8 @@ extern int g_alarmBeep;
 QString ByteToHexText(std::uint8_t byte);
 // Two lower-case hexadecimal digits of (byte - 0x33) mod 256.
 QString ReplyByteToHex(std::uint8_t byte);
+// "收到的数据有奇偶校验错：n 个字节": a reply with bytes that failed their parity check.
+QString ParityErrorText(int bytes);
 // Text into pane 0 of the status bar, through g_comm's host.
 void ShowStatusText(const QString& text);
 // Tune 1 (time-out) or 2 (bad reply) through g_comm's sound; others play nothing.

@@ -23,6 +23,10 @@ void PlayAlarmTune(platform::Sound& sound, int pattern) {
     }
 }
 
+QString ParityErrorText(int bytes) {
+    return QStringLiteral("收到的数据有奇偶校验错：%1 个字节").arg(bytes);
+}
+
 void ShowStatusText(const QString& text) {
     if (g_comm) g_comm->host().showStatus(text, 0);
 }

@@ -50,6 +50,19 @@ bool CCommunication::VerifyChecksum(const Bytes& frame) {
     return sum == frame[stored];
 }
 
+CheckedReply CCommunication::CheckReplyBytes(const Bytes& reply) {
+    if (reply.empty()) return {ReplyVerdict::Empty, {}};
+    const int found = FindFrameStart(reply);
+    if (found < 0) return {ReplyVerdict::NoFrame, {}};
+    const auto start = static_cast<std::size_t>(found);
+    // A frame cut off before its length byte is as short as one that lacks data.
+    if (reply.size() < start + 10 || reply.size() < start + reply[start + 9] + 11)
+        return {ReplyVerdict::Short, {}};
+    Bytes frame(reply.begin() + found, reply.end());
+    if (!VerifyChecksum(frame)) return {ReplyVerdict::BadChecksum, {}};
+    return {ReplyVerdict::Accepted, std::move(frame)};
+}
+
 QString ByteToHexText(std::uint8_t byte) {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }

@@ -23,7 +23,7 @@ CycleSettings CycleSettings::read() {
     CycleSettings s;
     if (!g_comm) return s;
     platform::SettingsStore& store = g_comm->settings();
-    s.mlys = store.readInt(kSection, QStringLiteral("MLYS"), 800);
+    s.mlys = ReadDurationSetting(store, "MLYS");
     s.countFe = store.readInt(kSection, QStringLiteral("COUNTFE"), 4);
     s.count16 = store.readInt(kSection, QStringLiteral("COUNT16"), 0);
     s.successCount = store.readInt(kSection, QStringLiteral("SUCCESSCOUNT"), 1);

@@ -1,7 +1,7 @@
 #include "QuarvelDoc.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace quarvel {
@@ -42,8 +42,15 @@ bool CQuarvelDoc::save(const QString& path, QString* error) {
 }
 
 bool CQuarvelDoc::open(const QString& path, QString* error) {
+    // Only a regular file is opened: opening a FIFO would wait for a writer and a
+    // device may never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error) *error = QStringLiteral("不是普通文件");
+        return false;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
@@ -51,17 +58,58 @@ bool CQuarvelDoc::open(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("文件太大");
         return false;
     }
-    static const QRegularExpression kTrafficLine(
-        QStringLiteral("^(0( [0-9A-F]{2})*|1 ([0-9A-F]{2} )*)$"));
-    QStringList lines;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine(kLargestFile));
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (kTrafficLine.match(line).hasMatch()) lines << line;
+    // One read of at most the size limit, whatever the file grows to meanwhile.
+    const QByteArray content = file.read(kLargestFile + 1);
+    if (content.size() > kLargestFile) {
+        if (error) *error = QStringLiteral("文件太大");
+        return false;
     }
     m_path = path;
-    setLines(lines);
+    setLines(parseTraffic(content));
     return true;
+}
+
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// "0" followed by " XX" groups (sent) or "1 " followed by "XX " groups (received).
+bool isTrafficLine(QByteArrayView line) {
+    const qsizetype n = line.size();
+    if (n >= 1 && line[0] == '0') {
+        if ((n - 1) % 3 != 0) return false;
+        for (qsizetype i = 1; i < n; i += 3)
+            if (line[i] != ' ' || !isHexDigit(line[i + 1]) || !isHexDigit(line[i + 2]))
+                return false;
+        return true;
+    }
+    if (n >= 2 && line[0] == '1' && line[1] == ' ') {
+        if ((n - 2) % 3 != 0) return false;
+        for (qsizetype i = 2; i < n; i += 3)
+            if (!isHexDigit(line[i]) || !isHexDigit(line[i + 1]) || line[i + 2] != ' ')
+                return false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QStringList CQuarvelDoc::parseTraffic(QByteArrayView content) {
+    QStringList lines;
+    lines.reserve(content.count('\n') + 1);
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0) end = content.size();
+        QByteArrayView line = content.sliced(start, end - start);
+        while (line.endsWith('\r')) line.chop(1);
+        if (isTrafficLine(line)) lines.append(QString::fromLatin1(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace quarvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringList>
 
@@ -19,8 +20,12 @@ public:
 
     // Writes the lines to a text file, one per row; false with a reason.
     bool save(const QString& path, QString* error);
-    // Reads such a file; rows that are not traffic lines are skipped. False with a reason.
+    // Reads such a file; rows that are not traffic lines are skipped. False with a
+    // reason for what is not a regular file (a FIFO or device is never opened, so
+    // it cannot block) and for a file over 4 MiB.
     bool open(const QString& path, QString* error);
+    // The traffic lines of a file's content, in one pass over the bytes.
+    static QStringList parseTraffic(QByteArrayView content);
     QString path() const { return m_path; }
 
 signals:

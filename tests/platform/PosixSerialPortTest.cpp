@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "common/platform/Bytes.h"
 #include "common/platform/PosixSerialPort.h"
@@ -140,7 +141,7 @@ TEST_F(PosixSerialPortTest, LineSettingsAreCheckedAndKeptWherePossible) {
             continue;
         }
         EXPECT_EQ(port.note(),
-                  c.noted ? "1.5 stop bits are not available on this system; using 2" : QString());
+                  c.noted ? QStringLiteral("1.5 位停止位不受支持，已按 2 位设置") : QString());
         // A pseudo-terminal keeps rate and stop bits; it forces 8 bits without parity.
         LineSettings now;
         ASSERT_TRUE(port.getLine(now));
@@ -201,9 +202,56 @@ TEST(PosixSerialPort, RefusesWhatIsNoSerialPortAndCallsOnAClosedPort) {
     EXPECT_FALSE(port.setLine(line));
     EXPECT_FALSE(port.setDtr(true));
     EXPECT_FALSE(port.setRts(true));
+    EXPECT_FALSE(port.drain());
     port.purgeInput();
     port.purgeOutput();
     port.close();
+}
+
+// With parity checking a failed byte is marked, never replaced by 0 (no INPCK
+// without PARMRK) nor dropped (IGNPAR); ISTRIP would cut the eighth bit.
+TEST(PosixSerialPort, InputFlagsKeepBytesThatFailTheirParityCheck) {
+    const struct {
+        tcflag_t current;
+        bool check;
+        tcflag_t expected;
+    } cases[] = {
+        {0, true, INPCK | PARMRK},
+        {INPCK, true, INPCK | PARMRK},
+        {IGNPAR | ISTRIP | IXOFF, true, INPCK | PARMRK | IXOFF},
+        {INPCK | PARMRK | IGNPAR, false, 0},
+        {ISTRIP | IXOFF, false, IXOFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::inputModeFlags(c.current, c.check), c.expected) << c.current;
+}
+
+TEST(PosixSerialPort, ParityMarksAreReadBackIntoTheBytesAsTheyCame) {
+    const struct {
+        Bytes raw;
+        Bytes bytes;
+        std::vector<bool> errors;
+    } cases[] = {
+        {{0x68, 0x41}, {0x68, 0x41}, {false, false}},
+        {{0xFF, 0xFF}, {0xFF}, {false}},
+        {{0xFF, 0x00, 0x37, 0x16}, {0x37, 0x16}, {true, false}},
+        {{0xFF, 0x00, 0x00}, {0x00}, {true}},
+        {{0xFF, 0x00, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF}, {true, false}},
+        {{0xFF}, {}, {}},  // the rest of the sequence comes with the next read
+    };
+    for (const auto& c : cases) {
+        platform::ParityMarkDecoder decoder;
+        Bytes bytes;
+        std::vector<bool> errors;
+        for (const std::uint8_t raw : c.raw) {
+            if (const auto out = decoder.feed(raw)) {
+                bytes.push_back(out->value);
+                errors.push_back(out->parityError);
+            }
+        }
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(errors, c.errors);
+    }
 }
 
 }  // namespace

@@ -102,27 +102,62 @@ TEST_F(SimFixture, ChangePasswordSendsClassesAndUpdatesOnlyThatPassword) {
               (Bytes{0x34, 0x44, 0x44, 0x44, 0x35, 0x33, 0x33, 0x33}));
 }
 
-TEST_F(SimFixture, DemandResetAndMeterClearSendWithoutWaiting) {
+TEST_F(SimFixture, DemandResetAndMeterClearSendTheirFramesAndShowTheMetersAnswer) {
     set("PASSWORD3", QStringLiteral("718264"));
     ASSERT_TRUE(meter.setPassword(2, QStringLiteral("718264")));
     ASSERT_TRUE(meter.item(0x9010).has_value());
-    const auto start = clock.tickMs();
-    comm.ResetDemand();
+    EXPECT_TRUE(comm.ResetDemand());
     const Bytes reset{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68,
                       0x10, 0x04, 0x35, 0xA4, 0xB5, 0x97, 0x6E, 0x16};
     EXPECT_EQ(line.hostWritten(), withZeros(reset, 4));
-    EXPECT_EQ(host.status,
-              (QStringList{QStringLiteral("正在清需量"), QStringLiteral("最大需量清零")}));
+    EXPECT_EQ(line.hostRead(),
+              (Bytes{0xFE, 0xFE, 0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x90, 0x00, 0xC5,
+                     0x16}));
+    EXPECT_EQ(host.status, (QStringList{QStringLiteral("正在清需量"), QStringLiteral("最大需量清零"),
+                                        QStringLiteral("最大需量清零成功")}));
 
     line.clearHistory();
-    comm.ClearMeter();  // PASSWORD1 not stored: "507319"
+    EXPECT_TRUE(comm.ClearMeter());  // PASSWORD1 not stored: "507319"
     const Bytes clear{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68,
                       0x09, 0x04, 0x33, 0x83, 0xA6, 0x4C, 0xEA, 0x16};
     EXPECT_EQ(line.hostWritten(), withZeros(clear, 4));
-    EXPECT_EQ(host.lastStatus(), QStringLiteral("电表正在清0"));
-    EXPECT_EQ(clock.tickMs(), start);  // no reply is awaited
-    clock.advance(100);
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("电表清0成功"));
     EXPECT_EQ(*meter.item(0x9010), Bytes(meter.item(0x9010)->size(), 0x00));
+}
+
+TEST_F(SimFixture, DemandResetAndMeterClearTellRefusalAndSilence) {
+    struct Row {
+        const char* name;
+        bool (prollen::CProllenComm::*command)();
+        bool silent;
+        bool result;
+        QString status;
+    };
+    const Row rows[] = {
+        {"reset refused", &prollen::CProllenComm::ResetDemand, false, false,
+         QStringLiteral("最大需量清零失败，电表拒绝：密码错")},
+        {"reset silent", &prollen::CProllenComm::ResetDemand, true, false, QStringLiteral("无应答")},
+        {"clear refused", &prollen::CProllenComm::ClearMeter, false, false,
+         QStringLiteral("电表清0失败，电表拒绝：密码错")},
+        {"clear silent", &prollen::CProllenComm::ClearMeter, true, false, QStringLiteral("无应答")},
+    };
+    // The meter holds other passwords than the ones sent.
+    ASSERT_TRUE(meter.setPassword(0, QStringLiteral("111111")));
+    ASSERT_TRUE(meter.setPassword(2, QStringLiteral("111111")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.clear();
+        line.clearHistory();
+        if (row.silent) meter.setNextFault(silentFault());
+        EXPECT_EQ((comm.*row.command)(), row.result);
+        EXPECT_EQ(host.lastStatus(), row.status);
+        if (!row.silent) {
+            // The refusal C4 01 37: an error reply whose status byte says 密码错.
+            const Bytes read = line.hostRead();
+            ASSERT_EQ(read.size(), 15u);  // FE FE and the 13-byte frame
+            EXPECT_EQ(Bytes(read.begin() + 10, read.begin() + 13), (Bytes{0xC4, 0x01, 0x37}));
+        }
+    }
 }
 
 TEST_F(SimFixture, ReadAndWriteAgainstTheMeter) {

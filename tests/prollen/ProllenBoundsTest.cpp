@@ -89,5 +89,38 @@ TEST_F(LinkFixture, ReadBlockFailsWithoutALengthByteOrAReply) {
               (QStringList{QString(), QStringLiteral("超时!"), QStringLiteral("无应答")}));
 }
 
+TEST_F(LinkFixture, TheLongestWriteSendsItsWholeFrameAndTwoZeros) {
+    // 44 value bytes fill the 62-byte frame buffer; the two trailing 0x00 follow it.
+    meter.arm({0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x84, 0x00, 0x01, 0x16, 0x00}, 64);
+    EXPECT_TRUE(comm.WriteData(0xC030, 44, Bytes(44, 0x00)));
+    const Bytes sent = line.hostWritten();
+    ASSERT_EQ(sent.size(), 64u);
+    EXPECT_EQ(sent[9], 50);      // L
+    EXPECT_EQ(sent[61], 0x16);  // the end byte at the buffer's last position
+    EXPECT_EQ(Bytes(sent.begin() + 62, sent.end()), Bytes(2, 0x00));
+    EXPECT_EQ(host.trafficLines.front().bytes, sent);
+}
+
+TEST_F(LinkFixture, ReadsAndWritesRefusedForTheirLengthSayWhy) {
+    const struct {
+        bool write;
+        int length;
+        QString status;
+    } cases[] = {
+        {true, 45, QStringLiteral("数据长度 45 超出范围：写数据最多 44 字节")},
+        {true, -1, QStringLiteral("数据长度 -1 超出范围：写数据最多 44 字节")},
+        {false, 254, QStringLiteral("数据长度 254 超出范围：读数据最多 253 字节")},
+        {false, -3, QStringLiteral("数据长度 -3 超出范围：读数据最多 253 字节")},
+    };
+    for (const auto& c : cases) {
+        host.clear();
+        Bytes out;
+        EXPECT_FALSE(c.write ? comm.WriteData(0xC030, c.length, {})
+                             : comm.ReadData(0x901F, c.length, out));
+        EXPECT_EQ(host.lastStatus(), c.status) << c.length;
+        EXPECT_TRUE(line.hostWritten().empty());
+    }
+}
+
 }  // namespace
 }  // namespace prollen_test

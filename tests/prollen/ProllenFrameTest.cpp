@@ -2,6 +2,7 @@
 
 #include "ProllenFixture.h"
 #include "prollen/link/ProllenFrame.h"
+#include "prollen/link/ProllenReplies.h"
 #include "prollen/link/TrafficLayout.h"
 
 namespace prollen_test {
@@ -124,6 +125,61 @@ TEST(ProllenTrafficLayout, WrapsAtWidthAndRestartsAtTop) {
     });
     ASSERT_NE(prefix, again.end());
     EXPECT_EQ(prefix->y, 1);
+}
+
+// The answer to a demand reset (accepted 0x90) read from its first bytes: the
+// length byte says whether a status byte follows, and nothing past the reply is read.
+TEST(ProllenReplies, ClearRepliesAreAcceptedRefusedOrBad) {
+    const Bytes head{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68};
+    const struct {
+        const char* name;
+        Bytes tail;
+        prollen::ClearOutcome outcome;
+        int length;
+        QString status;
+    } cases[] = {
+        {"accepted", {0x90, 0x00, 0x2F, 0x16}, prollen::ClearOutcome::Accepted, 12, {}},
+        {"refused", {0xC4, 0x01, 0x37, 0x62, 0x16}, prollen::ClearOutcome::Refused, 13,
+         QStringLiteral("密码错")},
+        {"refused, two reasons", {0xD0, 0x01, 0x36, 0x62, 0x16}, prollen::ClearOutcome::Refused,
+         13, QStringLiteral("非法数据、数据标识错")},
+        {"refused, no reason", {0xC4, 0x01, 0x33, 0x62, 0x16}, prollen::ClearOutcome::Refused, 13,
+         QStringLiteral("未说明原因")},
+        {"other control", {0x89, 0x00, 0x2F, 0x16}, prollen::ClearOutcome::Bad, 12,
+         QStringLiteral("控制码不正确")},
+        {"data on acceptance", {0x90, 0x02, 0x2F, 0x16}, prollen::ClearOutcome::Bad, 12,
+         QStringLiteral("数据长度域不正确")},
+        {"cut before control", {}, prollen::ClearOutcome::Bad, 12, QStringLiteral("控制码不正确")},
+        {"cut before status", {0xC4, 0x01}, prollen::ClearOutcome::Refused, 13,
+         QStringLiteral("未说明原因")},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = prollen::DecodeClearReply(concat(head, c.tail), 0x90);
+        EXPECT_EQ(decoded.outcome, c.outcome) << c.name;
+        EXPECT_EQ(decoded.length, c.length) << c.name;
+        EXPECT_EQ(decoded.status, c.status) << c.name;
+    }
+}
+
+TEST(ProllenReplies, TheReplyCheckReadsOnlyWhatArrived) {
+    const auto address = prollen::AddressFrameBytes(QStringLiteral("112233445566"));
+    const struct {
+        Bytes reply;
+        int count;
+        bool write;
+        QString status;
+    } cases[] = {
+        {kReply901F, 18, false, {}},
+        {kReply901F, 19, false, QStringLiteral("结束符不正确")},  // one byte short
+        {Bytes(kReply901F.begin(), kReply901F.begin() + 5), 18, false,
+         QStringLiteral("地址域不正确")},
+        {{}, 0, false, QStringLiteral("帧起始符不正确")},
+        {concat(kReply901F, {0x00}), 19, true, {}},  // end byte next-to-last
+        {concat(kReply901F, {0x00}), 19, false, QStringLiteral("结束符不正确")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prollen::CheckReplyFrame(c.reply, c.count, address, c.write), c.status)
+            << c.count << " " << c.write;
 }
 
 }  // namespace

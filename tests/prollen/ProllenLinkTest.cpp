@@ -1,6 +1,8 @@
 #include <QTemporaryFile>
+#include <climits>
 
 #include "ProllenFixture.h"
+#include "tests/quarvel_link/ProbePort.h"
 
 namespace prollen_test {
 namespace {
@@ -225,6 +227,125 @@ TEST_F(LinkFixture, ReceiveOnADeadPortDoesNotSpin) {
     EXPECT_EQ(comm.ReceiveFixed(reply, 18), 0);
     EXPECT_GT(clock.tickMs() - start, 3000);
     EXPECT_EQ(comm.ReceiveVariable(reply), 0);
+}
+
+TEST_F(LinkFixture, DelaysAreClampedToTheOptionsRangesAndNegativesCountAsZero) {
+    set("CMLDDSJ", 1);
+    set("CZJYS", 1);
+    set("CMLYS", 1);
+    const struct {
+        const char* key;
+        const char* stored;
+        int read;
+    } cases[] = {
+        {"MLDDSJ", "100000000000000000000000", 60000},
+        {"MLDDSJ", "-2147483648", 0},
+        {"MLDDSJ", "2500", 2500},
+        {"ZJYS", "2147483647", 1000},
+        {"ZJYS", "-5", 0},
+        {"MLYS", "99999999", 60000},
+    };
+    for (const auto& c : cases) {
+        set(c.key, QString::fromLatin1(c.stored));
+        const int read = QLatin1String(c.key) == QLatin1String("MLDDSJ") ? comm.replyWaitMs()
+                         : QLatin1String(c.key) == QLatin1String("ZJYS") ? comm.receivePauseMs()
+                                                                          : comm.afterReplyPauseMs();
+        EXPECT_EQ(read, c.read) << c.key << " " << c.stored;
+    }
+    set("ZJYS", QStringLiteral("2147483647"));
+    EXPECT_EQ(comm.sendPauseMs(), 1000);
+
+    // MLDDSJ 10^23 no longer hangs a silent meter: the wait ends after at most 60 s.
+    set("MLDDSJ", QStringLiteral("100000000000000000000000"));
+    set("ZJYS", QStringLiteral("10"));
+    set("CMLYS", 0);
+    const auto start = clock.tickMs();
+    Bytes out;
+    EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
+    EXPECT_LE(clock.tickMs() - start, 60000 + 15 * 10 + 30);
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("无应答"));
+}
+
+TEST_F(LinkFixture, StopEndsEveryWaitWithinOneStep) {
+    set("CMLDDSJ", 1);
+    set("MLDDSJ", QStringLiteral("60000"));
+    set("CZJYS", 1);
+    const struct {
+        const char* name;
+        int zjys;
+        bool variable;
+        int meterEveryMs;  // 0: silent; else bytes keep coming without a start byte's end
+        int stopAfterMs;
+    } cases[] = {
+        {"reply wait, fixed", 10, false, 0, 20000},
+        {"reply wait, variable", 10, true, 0, 20000},
+        {"slow reply, fixed", 1000, false, 900, 5000},
+        {"slow reply, variable", 1000, true, 900, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::VirtualClock rigClock;
+        platform::MemoryLine rigLine{rigClock};
+        testing_support::RecordingHost rigHost;
+        prollen::CProllenComm rigComm{rigLine.hostPort(), rigClock, store, rigHost};
+        set("ZJYS", QString::number(c.zjys));
+        ASSERT_TRUE(rigComm.OpenPort());
+        if (c.meterEveryMs > 0)
+            rigLine.deliverToHost(concat({0x68}, Bytes(299, 0x55)), 0, c.meterEveryMs);
+        const std::int64_t stopAt = c.stopAfterMs;
+        rigHost.stopWhen = [&] { return rigClock.tickMs() >= stopAt; };
+        Bytes reply;
+        const int got = c.variable ? rigComm.ReceiveVariable(reply)
+                                   : rigComm.ReceiveFixed(reply, 250);
+        // A fixed receive cut short is no reply; a variable one counts what came.
+        if (!c.variable) EXPECT_EQ(got, 0);
+        EXPECT_GE(rigClock.tickMs(), stopAt);
+        // One step, or one read of a byte that was on its way.
+        EXPECT_LE(rigClock.tickMs(), stopAt + 120);
+        EXPECT_FALSE(rigHost.status.contains(QStringLiteral("超时!")));
+    }
+
+    // A command stopped while waiting shows no verdict of its own.
+    host.stopWhen = [&] { return clock.tickMs() >= 1000; };
+    Bytes out;
+    EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
+    EXPECT_EQ(host.status, QStringList{QString()});
+    EXPECT_LE(clock.tickMs(), 1000 + 50);
+}
+
+TEST_F(LinkFixture, DtrDropsOnlyAfterTheTransmitterDrained) {
+    link_test::ProbePort probe{line.hostPort()};
+    prollen::CProllenComm probed{probe, clock, store, host};
+    ASSERT_TRUE(probed.OpenPort());
+    probe.journal.clear();
+    probed.BuildFrame(1, 0x01, 2, {0x1F, 0x90});
+    ASSERT_EQ(probed.SendFrame(probed.FrameBuffer(), 3), 3);
+    const std::vector<std::string> expected{"dtr on", "write", "write", "write", "drain",
+                                            "dtr off"};
+    EXPECT_EQ(probe.journal, expected);
+}
+
+TEST_F(LinkFixture, AByteWithAParityErrorIsKeptAndReported) {
+    meter.arm(Bytes(kReply901F.begin(), kReply901F.begin() + 12), 15);
+    comm.BuildFrame(1, 0x01, 2, {0x1F, 0x90});
+    ASSERT_EQ(comm.SendFrame(comm.FrameBuffer(), 15), 15);
+    // The thirteenth byte arrives with a parity error but as it was sent.
+    const std::int64_t after = clock.tickMs() + 100;
+    line.deliverToHostWithParityError(kReply901F[12], after);
+    line.deliverToHost(Bytes(kReply901F.begin() + 13, kReply901F.end()), after + 1);
+    Bytes reply;
+    ASSERT_EQ(comm.ReceiveFixed(reply, 18), 18);
+    EXPECT_EQ(reply, kReply901F);
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("收到的数据有奇偶校验错：1 个字节"));
+    EXPECT_EQ(host.traces, QStringList{QStringLiteral("Parity error in 1 received bytes")});
+}
+
+TEST_F(LinkFixture, OneAndAHalfStopBitsSetAsTwoSaysSoInTheStatusPane) {
+    line.setOneAndHalfStopUnsupported(true);
+    set("STOP", 15);
+    ASSERT_TRUE(comm.OpenPort());
+    EXPECT_EQ(line.lineSettings().stopBits, platform::StopBits::Two);
+    EXPECT_EQ(host.status, QStringList{QStringLiteral("1.5 位停止位不受支持，已按 2 位设置")});
 }
 
 }  // namespace

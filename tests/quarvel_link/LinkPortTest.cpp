@@ -196,8 +196,9 @@ TEST_F(LinkOnProbe, WaitingForAReplySleepsInsteadOfPolling) {
         set("ZJYS", zjys);
         probe.reads = 0;
         EXPECT_TRUE(probed.ReceiveFrame().empty());
-        // Without a byte delay the whole 1.3 s budget is one or two waits.
-        EXPECT_LE(probe.reads, zjys == 0 ? 3 : 1300 / zjys + 2) << zjys;
+        // Without a byte delay the 1.3 s budget is waited in 50 ms steps (so a
+        // Stop is seen), not polled.
+        EXPECT_LE(probe.reads, zjys == 0 ? 1300 / 50 + 2 : 1300 / zjys + 2) << zjys;
     }
     // A port that refuses every read still lets the time-out come.
     set("ZJYS", 0);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/platform/SerialPort.h"
 
 namespace link_test {
@@ -17,7 +20,10 @@ public:
     bool setLine(const platform::LineSettings& settings) override {
         return !refuseLine && m_inner.setLine(settings);
     }
-    bool writeByte(std::uint8_t byte) override { return m_inner.writeByte(byte); }
+    bool writeByte(std::uint8_t byte) override {
+        journal.push_back("write");
+        return m_inner.writeByte(byte);
+    }
     platform::ReadResult readByte(std::uint8_t& byte) override {
         ++reads;
         return m_inner.readByte(byte);
@@ -26,8 +32,19 @@ public:
         ++reads;
         return m_inner.readByte(byte, timeoutMs);
     }
-    bool setDtr(bool on) override { return m_inner.setDtr(on); }
-    bool setRts(bool on) override { return m_inner.setRts(on); }
+    bool setDtr(bool on) override {
+        journal.push_back(on ? "dtr on" : "dtr off");
+        return m_inner.setDtr(on);
+    }
+    bool setRts(bool on) override {
+        journal.push_back(on ? "rts on" : "rts off");
+        return m_inner.setRts(on);
+    }
+    bool drain() override {
+        journal.push_back("drain");
+        return m_inner.drain();
+    }
+    int takeParityErrors() override { return m_inner.takeParityErrors(); }
     void purgeInput() override { m_inner.purgeInput(); }
     void purgeOutput() override { m_inner.purgeOutput(); }
     void clearErrors() override { ++clearedErrors; }
@@ -37,6 +54,8 @@ public:
     bool refuseLine = false;
     QString noteText;
     int reads = 0;
+    // Writes, modem line changes and drains in the order the link made them.
+    std::vector<std::string> journal;
     int clearedErrors = 0;
 
 private:

@@ -1,7 +1,9 @@
 #include "OptionsSetup.h"
 
 #include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/Fields.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
@@ -10,6 +12,10 @@ namespace {
 
 const QString kLineGroup = QStringLiteral("RS-485控制");
 const QStringList kLevels{QStringLiteral("高"), QStringLiteral("低")};
+// The range of a delay field's key.
+const DelaySetting& rangeOf(const COptionsSetup::Delay& d) {
+    return *FindDelaySetting(QString::fromLatin1(d.textKey));
+}
 
 }  // namespace
 
@@ -80,7 +86,19 @@ void COptionsSetup::load() {
     }
 }
 
-void COptionsSetup::confirm() {
+bool COptionsSetup::confirm() {
+    // A ticked delay outside its range, or not a number, is refused before
+    // anything is stored: the link could not wait what the field says.
+    for (const Delay& d : m_delays) {
+        if (!d.enabled) continue;
+        const DelaySetting& range = rangeOf(d);
+        int value = 0;
+        if (!screen::parseIntegerField(d.text, range.minimum, range.maximum, value)) {
+            m_comm.host().message(screen::rangeMessage(range.minimum, range.maximum), {},
+                                  platform::MessageIcon::Warning);
+            return false;
+        }
+    }
     platform::SettingsStore& store = m_comm.settings();
     auto line = [&](bool use, int level, const char* checkKey, const char* levelKey) {
         store.writeInt(kSection, QString::fromLatin1(checkKey), use ? 1 : 0);
@@ -94,6 +112,7 @@ void COptionsSetup::confirm() {
         if (d.enabled) store.writeText(kSection, QString::fromLatin1(d.textKey), d.text);
     }
     load();
+    return true;
 }
 
 }  // namespace prollen

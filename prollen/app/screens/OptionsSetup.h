@@ -10,7 +10,8 @@ namespace prollen {
 class CProllenComm;
 
 // "选项设置": the RS-485 line control options and the four delays. 确定 stores
-// them and keeps the screen open showing what was stored.
+// them and keeps the screen open showing what was stored. Each delay takes the
+// range in kDelaySettings (ms).
 class COptionsSetup : public screen::Screen {
 public:
     explicit COptionsSetup(CProllenComm& comm);
@@ -20,7 +21,9 @@ public:
     std::vector<screen::Button> buttons() override;
     void opening() override;
 
-    void confirm();
+    // Stores the options; false (nothing stored, the range message shown) when a
+    // ticked delay is not a number within its range.
+    bool confirm();
 
     // One check box with its field, stored as a C-key and a text key.
     struct Delay {
