@@ -41,13 +41,15 @@ TEST_F(ItemLoopTest, ReadsEveryItemInOrderAndGoesOnAfterAFailure) {
     EXPECT_EQ(meter.requests().size(), 3u);
 }
 
-TEST_F(ItemLoopTest, AStopBetweenItemsEndsThePassAfterTheRunningRequest) {
-    // The user presses Stop while the second request runs.
+TEST_F(ItemLoopTest, AStopDuringARequestEndsItsWaitAndThePass) {
+    // The user presses Stop while the second request runs: its wait ends at once,
+    // it counts as not read, and no further item is sent.
     host.stopWhen = [this] { return meter.requests().size() >= 2; };
     EXPECT_EQ(read(), 2);
     EXPECT_EQ(meter.requests().size(), 2u);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_TRUE(results[1].ok);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
 
     // A Stop before the pass sends nothing.
     results.clear();
