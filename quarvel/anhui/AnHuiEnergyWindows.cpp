@@ -10,9 +10,15 @@ namespace {
 
 constexpr const char* kMonths[] = {"当前",  "上月",  "上上月", "上3月", "上4月",  "上5月",
                                    "上6月", "上7月", "上8月",  "上9月", "上10月", "上11月"};
-constexpr ChoiceDecl kTwelveMonths{ChoiceKind::Radio, "月份", "月份选择", kMonths, 6};
-constexpr ChoiceDecl kThreeMonths{ChoiceKind::Radio, "月份", "月份选择",
-                                  std::span<const char* const>(kMonths, 3), 3};
+constexpr ChoiceDecl kTwelveMonths{ChoiceKind::Radio, "月份", "月份选择", kMonths, 6, -1, 0, false};
+constexpr ChoiceDecl kThreeMonths{ChoiceKind::Radio,
+                                  "月份",
+                                  "月份选择",
+                                  std::span<const char* const>(kMonths, 3),
+                                  3,
+                                  -1,
+                                  0,
+                                  false};
 
 constexpr const char* kCells[] = {"总", "尖", "峰", "平", "谷", "块抄"};
 constexpr const char* kCellFields[] = {"总值", "尖值", "峰值", "平值", "谷值"};

@@ -94,6 +94,7 @@ std::vector<Control> CAnHuiReadScreen::controls() {
                                   choice.row, choice.column);
         if (choice.kind == ChoiceKind::List) c.kind = screen::ControlKind::List;
         c.perRow = choice.perRow;
+        c.captionShown = choice.captionShown;
         controls.push_back(c);
     }
     // Each box, then the fields its reply fills beside it (fields placed elsewhere

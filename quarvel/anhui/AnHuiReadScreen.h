@@ -90,6 +90,7 @@ struct ChoiceDecl {
     int perRow = 0;
     int row = -1;
     int column = 0;
+    bool captionShown = true;  // false where the group box already says what it is
 };
 
 struct ReadWindow {

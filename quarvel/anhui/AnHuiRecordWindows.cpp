@@ -112,9 +112,12 @@ constexpr auto kCurrentLossFields = SingleFields(kCurrentLoss);
 constexpr const char* kTariffs[] = {"总", "尖", "峰", "平", "谷"};
 
 // A time field, then four groups of five energy fields.
-constexpr std::array<FieldDecl, 21> RecordFields(const char* time, const char* const (&groups)[4]) {
+// A time field (in row `row` of the window's top, below a record choice), then
+// four groups of five energy fields.
+constexpr std::array<FieldDecl, 21> RecordFields(const char* time, int row,
+                                                 const char* const (&groups)[4]) {
     std::array<FieldDecl, 21> fields{};
-    fields[0] = {time, nullptr, 0, 0, 2 * kRecordTime};
+    fields[0] = {time, nullptr, row, 0, 2 * kRecordTime};
     for (int g = 0; g < 4; ++g)
         for (int k = 0; k < 5; ++k)
             fields[static_cast<std::size_t>(1 + g * 5 + k)] = {kTariffs[k], groups[g], k, 0, 8};
@@ -129,13 +132,13 @@ constexpr const char* kClearGroups[4] = {"正向有功指数", "反向有功指�
                                          "反向无功指数"};
 constexpr ReadItem kEnergyClear[] = {
     {.name = "电量清零记录", .id = {0xD41F, 0x10, 5}, .shape = kRecordShape}};
-constexpr auto kEnergyClearFields = RecordFields("清零时间", kClearGroups);
+constexpr auto kEnergyClearFields = RecordFields("清零时间", 1, kClearGroups);
 
 constexpr const char* kSwitchGroups[4] = {"总有功指数", "正向有功指数", "总无功指数",
                                           "正向无功指数"};
 constexpr ReadItem kSwitchRecord[] = {
     {.name = "日时段费率表切换电量记录", .id = {0xD40F}, .shape = kRecordShape}};
-constexpr auto kSwitchFields = RecordFields("日时段费率表切换时间", kSwitchGroups);
+constexpr auto kSwitchFields = RecordFields("日时段费率表切换时间", 0, kSwitchGroups);
 
 // ---- 最大需量清零记录 -----------------------------------------------------------
 
@@ -216,7 +219,7 @@ const ReadWindow kDuanLiuWindow{
 
 const ReadWindow kDianLiangQingLingWindow{
     .title = "电量清零记录",
-    .choice = {ChoiceKind::List, "清零记录", nullptr, kClearRecords},
+    .choice = {ChoiceKind::List, "清零记录", nullptr, kClearRecords, 0, 0, 0},
     .items = kEnergyClear,
     .fields = kEnergyClearFields,
     .selectAll = false,
