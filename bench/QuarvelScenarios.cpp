@@ -11,9 +11,11 @@
 #include "common/platform/SettingsStore.h"
 #include "common/platform/Sound.h"
 #include "common/platform/UserHost.h"
+#include "quarvel/anhui/AnHuiReadWindows.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
+#include "sim/Persona.h"
 #include "sim/PtyMeterServer.h"
 
 namespace bench {
@@ -38,6 +40,20 @@ public:
     }
     int lastReplyBytes = 0;
     int lastSentBytes = 0;
+};
+
+// Remembers the length of every request and of the reply that followed it.
+class ExchangeHost final : public platform::NullHost {
+public:
+    ExchangeHost() : platform::NullHost(true) {}
+    void traffic(bool received, const platform::Bytes& bytes) override {
+        const int size = static_cast<int>(bytes.size());
+        if (!received)
+            exchanges.push_back({size, 0});
+        else if (!exchanges.empty())
+            exchanges.back().second = size;
+    }
+    std::vector<std::pair<int, int>> exchanges;  // sent bytes, reply bytes
 };
 
 // One request as the rules time it: every sent byte followed by the byte delay;
@@ -135,6 +151,82 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
     return result;
 }
 
+// 无功信息 with every box ticked (42 read requests, singles and blocks) against the
+// Anhui meter, through the screen itself.
+ScenarioResult RunWuGong(const QString& name, const QuarvelSettings& s) {
+    ScenarioResult result;
+    result.name = name;
+
+    platform::SystemClock clock;
+    sim::MeterSim meter(clock);
+    sim::applyPersona(meter, QStringLiteral("anhui"));
+    meter.setAddress(QStringLiteral("000000001234"));
+    meter.setReplyTiming(kMeterDelayMs, 0);
+    sim::PtyMeterServer server(meter, clock);
+    QString slave, error;
+    if (!server.start(&slave, &error)) {
+        std::printf("%s: cannot start the simulated meter: %s\n", qPrintable(name),
+                    qPrintable(error));
+        return result;
+    }
+
+    platform::MemorySettingsStore settings;
+    const QString section = quarvel::kSection;
+    settings.writeInt(section, QStringLiteral("COMPORT"), 1);
+    settings.writeText(section, QStringLiteral("COM1"), slave);
+    settings.writeInt(section, QStringLiteral("ZJYS"), s.zjys);
+    settings.writeInt(section, QStringLiteral("RECEIVEDELAY"), s.receiveDelay);
+    settings.writeInt(section, QStringLiteral("MLYS"), s.mlys);
+
+    const auto port = platform::makeSystemSerialPort();
+    ExchangeHost host;
+    platform::SilentSound sound(clock);
+    quarvel::CCommunication comm(*port, clock, settings, host, sound);
+    quarvel::CommBinding binding(comm);
+    if (!comm.OpenPort()) {
+        std::printf("%s: cannot open %s: %s\n", qPrintable(name), qPrintable(slave),
+                    qPrintable(port->lastError()));
+        return result;
+    }
+
+    quarvel::CAnHuiWuGongXingXi screen;
+    screen.setSharedAddress(QStringLiteral("000000001234"));
+    screen.opening();
+    screen.selectAll();
+    const double cpuStart = ProcessCpuSeconds();
+    const double wallStart = WallSeconds();
+    screen.readData();
+    const double wall = WallSeconds() - wallStart;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    server.stop();
+
+    const int requests = static_cast<int>(host.exchanges.size());
+    int answered = 0;
+    double prescribedTotal = 0;
+    for (const auto& [sent, reply] : host.exchanges) {
+        if (reply > 0) ++answered;
+        prescribedTotal += PrescribedMs(s, sent, reply);
+    }
+    int filled = 0;
+    for (int i = 0; i < 35; ++i) filled += screen.field(i).isEmpty() ? 0 : 1;
+    if (requests > 0) {
+        result.measuredMsPerRequest = wall * 1000.0 / requests;
+        result.prescribedMsPerRequest = prescribedTotal / requests;
+    }
+    result.cpuShare = wall > 0 ? cpu / wall : 0;
+    result.valid = requests == 42 && answered == requests && filled == 35;
+
+    std::printf("%s: ZJYS %d, RECEIVEDELAY %d, MLYS %d, meter answers after %d ms\n",
+                qPrintable(name), s.zjys, s.receiveDelay, s.mlys, kMeterDelayMs);
+    std::printf("  %d read requests, %d answered, %d of 35 fields filled\n", requests, answered,
+                filled);
+    std::printf("  measured %.1f ms/request, prescribed %.1f ms/request, ratio %.4f\n",
+                result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
+    std::printf("  process CPU %.3f s over %.2f s wall (simulator thread included): %.4f\n", cpu,
+                wall, result.cpuShare);
+    return result;
+}
+
 }  // namespace
 
 void AddQuarvelScenarios(std::vector<Scenario>& scenarios) {
@@ -143,6 +235,9 @@ void AddQuarvelScenarios(std::vector<Scenario>& scenarios) {
                          }});
     scenarios.push_back({QStringLiteral("quarvel_defaults"), [] {
                              return RunPass(QStringLiteral("quarvel_defaults"), {10, 500, 800});
+                         }});
+    scenarios.push_back({QStringLiteral("anhui_wugong_all"), [] {
+                             return RunWuGong(QStringLiteral("anhui_wugong_all"), {10, 500, 800});
                          }});
 }
 

@@ -1,7 +1,8 @@
 // The Anhui three-phase meter: the built-in items plus settings and thresholds,
-// cover-opening and programming records, mode words, the energy registers of the
-// current and eleven past months, and the three clear commands written as data
-// items. Passwords: level byte and three bytes, lowest pair first.
+// cover-opening and programming records, mode words, the energy and demand
+// registers of the current and eleven past months, event records, voltage
+// statistics, and the three clear commands written as data items. Passwords: level byte and three
+// bytes, lowest pair first.
 #include <cassert>
 
 #include "sim/ItemTable.h"
@@ -87,7 +88,8 @@ void installEnergyRegisters(MeterSim& meter) {
     // Reverse data blocks of this month and the two before: no single items behind them.
     meter.addGeneratedItems({0xD74F, 0xD76F, 0xD78F}, kReverseData);
     // Months 3 to 11: four blocks each (total, forward, reverse, reverse data) on
-    // consecutive codes from D79F, skipping the xFxF codes.
+    // consecutive codes from D79F, skipping the xFxF codes. They are listed one by
+    // one: D88F (上6月 反向有功) is not the block of the phase-loss items D88A-D88D.
     const std::vector<std::uint16_t> past = blockCodes(0xD79F, 36);
     for (std::size_t i = 0; i < past.size(); ++i)
         meter.addGeneratedItems({past[i]}, i % 4 == 3 ? kReverseData : kRegisterBlock);
@@ -101,6 +103,71 @@ void installEnergyRegisters(MeterSim& meter) {
             meter.addGeneratedItems(identifierRun(di, di + 4), kRegister);
         }
     }
+}
+
+// Maximum demand (three bytes) and its times (four bytes), forward and reverse,
+// active (A0/B0) and reactive (A1/B1), this month and the two before (+4 a month);
+// the blocks A01F ... join the five registers. Months 3 to 11: the four active
+// blocks a month (demand, time, reverse demand, reverse time) from D4CF.
+void installDemand(MeterSim& meter) {
+    const std::vector<int> kDemand = {3};
+    const std::vector<int> kTime = {4};
+    for (int month = 0; month < 3; ++month)
+        for (const int di1 : {0xA0, 0xA1, 0xB0, 0xB1})
+            for (const int di0 : {0x10, 0x20}) {
+                const auto first = static_cast<std::uint16_t>((di1 + 4 * month) << 8 | di0);
+                meter.addGeneratedItems(identifierRun(first, first + 4),
+                                        di1 >= 0xB0 ? kTime : kDemand);
+            }
+    const std::vector<std::uint16_t> past = blockCodes(0xD4CF, 36);
+    for (std::size_t i = 0; i < past.size(); ++i)
+        meter.addGeneratedItems({past[i]},
+                                i % 2 == 0 ? std::vector<int>(5, 3) : std::vector<int>(5, 4));
+}
+
+// Event records, voltage statistics and the instantaneous values the built-in table lacks.
+void installRecords(MeterSim& meter) {
+    const std::vector<int> kDuration = {3};
+    const std::vector<int> kCount = {2};
+    const std::vector<int> kStamp = {4};
+    // Phase loss: counts B310-B313, durations B320-B323, start and end times
+    // B330-B333 and B340-B343; loss of all phases D88A-D88D.
+    meter.addGeneratedItems(identifierRun(0xB310, 0xB313), kCount);
+    meter.addGeneratedItems(identifierRun(0xB320, 0xB323), kDuration);
+    meter.addGeneratedItems(identifierRun(0xB330, 0xB333), kStamp);
+    meter.addGeneratedItems(identifierRun(0xB340, 0xB343), kStamp);
+    meter.addGeneratedItems({0xD88A}, kDuration);
+    meter.addGeneratedItems({0xD88B}, kCount);
+    meter.addGeneratedItems({0xD88C, 0xD88D}, kStamp);
+    // Current loss: durations D417-D41A, counts D41B-D41E, start times D420-D423.
+    meter.addGeneratedItems(identifierRun(0xD417, 0xD41A), kDuration);
+    meter.addGeneratedItems(identifierRun(0xD41B, 0xD41E), kCount);
+    meter.addGeneratedItems(identifierRun(0xD420, 0xD423), kStamp);
+
+    // Records of a time and twenty energy values: the five energy clears
+    // D41F-D45F and the tariff-table switch D40F. These codes are records of
+    // their own, not the blocks of the singles that share their first digits
+    // (D410-D41E, D420-D423, D403-D40E), so they are listed explicitly.
+    std::vector<int> record(21, 4);
+    record[0] = 6;
+    meter.addGeneratedItems(identifierRun(0xD41F, 0xD45F, 0x10), record);
+    meter.addGeneratedItems({0xD40F}, record);
+    // Demand clears: last time B211, count B213, the last five (time, demand,
+    // time of the demand) D46F, and the twenty demands at each of them D47F-D4BF.
+    meter.addGeneratedItems({0xB211}, kStamp);
+    meter.addGeneratedItems({0xB213}, kCount);
+    std::vector<int> five;
+    for (int i = 0; i < 5; ++i) five.insert(five.end(), {4, 3, 4});
+    meter.addGeneratedItems({0xD46F}, five);
+    meter.addGeneratedItems(identifierRun(0xD47F, 0xD4BF, 0x10), std::vector<int>(20, 3));
+
+    // Supply, under- and over-voltage times of this month and the two before; the
+    // load-curve read command.
+    meter.addGeneratedItems({0xDA3F, 0xDA4F, 0xDA5F}, {3, 3, 3});
+    meter.addGeneratedItems({0xDA6F}, kCount);
+    // Reactive power and power factors per phase.
+    meter.addGeneratedItems(identifierRun(0xB641, 0xB643), kCount);
+    meter.addGeneratedItems(identifierRun(0xB651, 0xB653), kCount);
 }
 
 void install(MeterSim& meter) {
@@ -119,6 +186,8 @@ void install(MeterSim& meter) {
         return 0;
     });
     installEnergyRegisters(meter);
+    installDemand(meter);
+    installRecords(meter);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "AnHuiSuite.h"
 
+#include <utility>
+
+#include "AnHuiReadWindows.h"
 #include "AnHuiTeShuGongNeng.h"
 #include "AnHuiZhongHeXingXi.h"
 #include "common/screen/SuiteRegistry.h"
@@ -17,6 +20,16 @@ constexpr int kAddressLength = 12;
 struct AnHuiScreens {
     CAnHuiTeShuGongNeng teShuGongNeng;
     CAnHuiZhongHeXingXi zhongHeXingXi;
+    CAnHuiRiShiDuanFeiLvDianLiang riShiDuanFeiLvDianLiang;
+    CAnHuiDianLiangQingLingJiLu dianLiangQingLingJiLu;
+    CAnHuiZuiDaXuLiangQingLingJiLv zuiDaXuLiangQingLingJiLv;
+    CAnHuiZuiDaXuLiangXingXi zuiDaXuLiangXingXi;
+    CAnHuiDuanXiangXingXi duanXiangXingXi;
+    CAnHuiDuanLiuXingXi duanLiuXingXi;
+    CAnHuiYouGongXingXi youGongXingXi;
+    CAnHuiWuGongXingXi wuGongXingXi;
+    CAnHuiDianYaXingXi dianYaXingXi;
+    CAnHuiDianLiSunShiLiang dianLiSunShiLiang;
 };
 
 }  // namespace
@@ -58,6 +71,34 @@ void registerSuite_anhui(screen::SuiteRegistry& registry) {
         .closed = {},
         .persona = kPersona,
     });
+
+    // The reading windows: each gets the shared address before it opens.
+    const std::pair<const char*, anhui::CAnHuiReadScreen*> readers[] = {
+        {"日时段费率表切换电量记录(R)", &screens.riShiDuanFeiLvDianLiang},
+        {"电量清零记录(&D)", &screens.dianLiangQingLingJiLu},
+        {"最大需量清零记录(&J)", &screens.zuiDaXuLiangQingLingJiLv},
+        {"最大需量信息(&I)", &screens.zuiDaXuLiangXingXi},
+        {"断相信息(&O)", &screens.duanXiangXingXi},
+        {"断流信息(&P)", &screens.duanLiuXingXi},
+        {"有功信息(&Y)", &screens.youGongXingXi},
+        {"无功信息(&W)", &screens.wuGongXingXi},
+        {"电压信息(&V)", &screens.dianYaXingXi},
+        {"电力瞬时量(&L)", &screens.dianLiSunShiLiang},
+    };
+    for (const auto& [caption, reader] : readers) {
+        registry.add(screen::ScreenEntry{
+            .menu = kAnhuiMenu,
+            .caption = QString::fromUtf8(caption),
+            .prompt = {},
+            .open =
+                [reader, shared] {
+                    reader->setSharedAddress(shared->sharedText(kSharedAddressKey));
+                    return reader;
+                },
+            .closed = {},
+            .persona = kPersona,
+        });
+    }
 }
 
 }  // namespace quarvel

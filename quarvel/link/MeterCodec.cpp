@@ -169,6 +169,13 @@ int PatternBytesNeeded(std::string_view pattern) {
     return needed;
 }
 
+std::string ValuePattern(int first, int count) {
+    std::string pattern;
+    for (int index = first + count - 1; index >= first && index >= 0; --index)
+        pattern += 'B' + std::to_string(index);
+    return pattern;
+}
+
 std::optional<QString> RenderPattern(std::string_view pattern, const Bytes& data) {
     if (static_cast<std::size_t>(PatternBytesNeeded(pattern)) > data.size()) return std::nullopt;
     QString text;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/platform/Bytes.h"
@@ -105,6 +106,9 @@ Bytes ThreeBytePassword(const QString& password);
 
 // Highest data byte the pattern uses, plus one (0 for a pattern without bytes).
 int PatternBytesNeeded(std::string_view pattern);
+// The pattern of a value of `count` bytes starting at data byte `first`, last byte
+// first: (0, 4) gives "B3B2B1B0", (6, 2) gives "B7B6"; empty when count < 1.
+std::string ValuePattern(int first, int count);
 // The field text of the pattern; empty when the data is shorter than the pattern
 // needs (nothing is read past its end).
 std::optional<QString> RenderPattern(std::string_view pattern, const Bytes& data);
