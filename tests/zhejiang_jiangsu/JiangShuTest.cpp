@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         screen.opening();
         drive.text(kAddress) = QStringLiteral("000000000001");
-        drive.text(QStringLiteral("密码/老密码")) = QStringLiteral("482913");
+        drive.text(QStringLiteral("电表/老密码")) = QStringLiteral("482913");
     }
     void writeMode() { drive.number(QStringLiteral("操作/操作")) = 1; }
     QString indicator(const char* caption) {
@@ -30,12 +30,12 @@ protected:
 
 TEST_F(JiangShuTest, ControlsHaveUniqueNamesAndPasswordsComeFromTheSettings) {
     ExpectUniquePaths(screen);
-    for (const char* path : {"密码/老密码", "密码/清零密码", "密码/编程密码"}) {
+    for (const char* path : {"电表/老密码", "清零密码/清零密码", "编程密码/编程密码"}) {
         EXPECT_TRUE(drive.control(QString::fromUtf8(path)).secret) << path;
         EXPECT_EQ(drive.control(QString::fromUtf8(path)).maxLength, 6) << path;
     }
-    EXPECT_EQ(drive.text(QStringLiteral("密码/清零密码")), "482913");
-    EXPECT_EQ(drive.text(QStringLiteral("密码/编程密码")), "482913");
+    EXPECT_EQ(drive.text(QStringLiteral("清零密码/清零密码")), "482913");
+    EXPECT_EQ(drive.text(QStringLiteral("编程密码/编程密码")), "482913");
     EXPECT_EQ(drive.text(QStringLiteral("电表/缩位字符")), "A");
 
     quarvel::CJiangShu other;
@@ -43,11 +43,11 @@ TEST_F(JiangShuTest, ControlsHaveUniqueNamesAndPasswordsComeFromTheSettings) {
                        QStringLiteral("135790"));
     other.opening();
     Driver otherDrive(other);
-    EXPECT_EQ(otherDrive.text(QStringLiteral("密码/清零密码")), "135790");
+    EXPECT_EQ(otherDrive.text(QStringLiteral("清零密码/清零密码")), "135790");
     // Loaded once: later openings keep what the user typed.
-    otherDrive.text(QStringLiteral("密码/编程密码")) = QStringLiteral("111111");
+    otherDrive.text(QStringLiteral("编程密码/编程密码")) = QStringLiteral("111111");
     other.opening();
-    EXPECT_EQ(otherDrive.text(QStringLiteral("密码/编程密码")), "111111");
+    EXPECT_EQ(otherDrive.text(QStringLiteral("编程密码/编程密码")), "111111");
 }
 
 TEST_F(JiangShuTest, DefaultFillIsAAndAnEmptyFillMeansAInAPassAndInTheClear) {
@@ -164,37 +164,37 @@ TEST_F(JiangShuTest, DisplaySelectionReadBackIsWrittenBackUnchanged) {
 
 TEST_F(JiangShuTest, PasswordChangesUseOneLevelAndCopyOnlyTheChangedPassword) {
     writeMode();
-    drive.text(QStringLiteral("密码/清零密码")) = QStringLiteral("111111");
-    drive.tick(QStringLiteral("密码/清零密码/修改"));
+    drive.text(QStringLiteral("清零密码/清零密码")) = QStringLiteral("111111");
+    drive.tick(QStringLiteral("清零密码/修改"));
     drive.press(QStringLiteral("通　信"));
     EXPECT_EQ(heard(), QStringList{"68 01 00 00 00 00 00 68 0F 08 33 46 5C 7B 33 44 44 44 37 16"});
     EXPECT_EQ(meter.password(0), "111111");
-    EXPECT_EQ(drive.text(QStringLiteral("密码/老密码")), "111111");
+    EXPECT_EQ(drive.text(QStringLiteral("电表/老密码")), "111111");
     EXPECT_EQ(host.lastStatus(), "修改密码成功");
 
-    drive.tick(QStringLiteral("密码/清零密码/修改"), false);
-    drive.text(QStringLiteral("密码/老密码")) = QStringLiteral("482913");
-    drive.text(QStringLiteral("密码/编程密码")) = QStringLiteral("222222");
-    drive.tick(QStringLiteral("密码/编程密码/修改"));
+    drive.tick(QStringLiteral("清零密码/修改"), false);
+    drive.text(QStringLiteral("电表/老密码")) = QStringLiteral("482913");
+    drive.text(QStringLiteral("编程密码/编程密码")) = QStringLiteral("222222");
+    drive.tick(QStringLiteral("编程密码/修改"));
     drive.press(QStringLiteral("通　信"));
     EXPECT_EQ(heard(), QStringList{"68 01 00 00 00 00 00 68 0F 08 34 46 5C 7B 34 55 55 55 6C 16"});
     EXPECT_EQ(meter.password(1), "222222");
     // The programming password, not the clear password, is the old one now.
-    EXPECT_EQ(drive.text(QStringLiteral("密码/老密码")), "222222");
+    EXPECT_EQ(drive.text(QStringLiteral("电表/老密码")), "222222");
 }
 
 TEST_F(JiangShuTest, BothPasswordChangesInOnePassStartFromTheSameOldPassword) {
     writeMode();
-    drive.text(QStringLiteral("密码/清零密码")) = QStringLiteral("111111");
-    drive.text(QStringLiteral("密码/编程密码")) = QStringLiteral("222222");
-    drive.tick(QStringLiteral("密码/清零密码/修改"));
-    drive.tick(QStringLiteral("密码/编程密码/修改"));
+    drive.text(QStringLiteral("清零密码/清零密码")) = QStringLiteral("111111");
+    drive.text(QStringLiteral("编程密码/编程密码")) = QStringLiteral("222222");
+    drive.tick(QStringLiteral("清零密码/修改"));
+    drive.tick(QStringLiteral("编程密码/修改"));
     drive.press(QStringLiteral("通　信"));
     EXPECT_EQ(heard(), (QStringList{"68 01 00 00 00 00 00 68 0F 08 33 46 5C 7B 33 44 44 44 37 16",
                                     "68 01 00 00 00 00 00 68 0F 08 34 46 5C 7B 34 55 55 55 6C 16"}));
     EXPECT_EQ(meter.password(0), "111111");
     EXPECT_EQ(meter.password(1), "222222");
-    EXPECT_EQ(drive.text(QStringLiteral("密码/老密码")), "222222");
+    EXPECT_EQ(drive.text(QStringLiteral("电表/老密码")), "222222");
 }
 
 TEST_F(JiangShuTest, StartingReadingsGoOutOnceUnderTheClearPassword) {
@@ -231,14 +231,14 @@ TEST_F(JiangShuTest, CoupledBoxesAndSelectAll) {
     drive.tick(QStringLiteral("数据项/比较时钟"));
     EXPECT_TRUE(drive.ticked(QStringLiteral("数据项/时间")));
 
-    drive.tick(QStringLiteral("密码/编程密码/修改"));
+    drive.tick(QStringLiteral("编程密码/修改"));
     drive.tick(QStringLiteral("电表/改表址"));
     drive.press(QStringLiteral("全  选"));
     EXPECT_TRUE(drive.ticked(QStringLiteral("历史电量记录/历史电量记录")));
     EXPECT_FALSE(drive.ticked(QStringLiteral("显示/显示选择")));
     drive.press(QStringLiteral("全  清"));
     EXPECT_FALSE(drive.ticked(QStringLiteral("电表/抄读表号")));
-    EXPECT_FALSE(drive.ticked(QStringLiteral("密码/编程密码/修改")));
+    EXPECT_FALSE(drive.ticked(QStringLiteral("编程密码/修改")));
     EXPECT_TRUE(drive.ticked(QStringLiteral("电表/改表址")));
     EXPECT_TRUE(drive.ticked(QStringLiteral("数据项/比较时钟")));
 }

@@ -79,7 +79,7 @@ TEST_F(SinglePhaseCli, JiangsuReadsTheRunStatusAndTheDisplayWindowBroadcastsOnce
     EXPECT_EQ(controls(jiangsu)[QStringLiteral("数据项/运行状态字值")].toString(), "60");
     EXPECT_EQ(controls(jiangsu)[QStringLiteral("运行状态/时段")].toObject()[QStringLiteral("text")].toString(),
               "峰时段");
-    EXPECT_EQ(controls(jiangsu)[QStringLiteral("密码/清零密码")].toString(), "******");
+    EXPECT_EQ(controls(jiangsu)[QStringLiteral("清零密码/清零密码")].toString(), "******");
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ std::vector<Control> CJiangShu::controls() {
                                    meter, 0, 0);
     address.fieldClass = FieldClass::HexDigits;
     c.push_back(address);
-    Control fill = screen::text(QStringLiteral("缩位字符"), &m_fill, 1, meter, 0, 2);
+    Control fill = screen::text(QStringLiteral("缩位字符"), &m_fill, 1, meter, 0, 1);
     fill.fieldClass = FieldClass::Upper;
     c.push_back(fill);
     Control* factory = itemBox(QStringLiteral("抄读表号"), kFactoryItem, meter, 1, 0);
@@ -206,40 +206,40 @@ std::vector<Control> CJiangShu::controls() {
     };
     field(QStringLiteral("出厂编号"), &m_fields[kFactoryNumber], kAddressLength,
           FieldClass::HexDigits, meter, 1, 1);
-    Control* change = itemBox(QStringLiteral("修改表号为"), kChangeFactoryItem, meter, 1, 2);
+    Control* change = itemBox(QStringLiteral("修改表号为"), kChangeFactoryItem, meter, 2, 0);
     change->edited = [this] {
         if (m_items[kChangeFactoryItem]) m_items[kFactoryItem] = false;
     };
-    itemBox(QStringLiteral("改表址"), kNewAddressItem, meter, 2, 0);
+    itemBox(QStringLiteral("改表址"), kNewAddressItem, meter, 3, 0);
     field(QStringLiteral("新表地址"), &m_fields[kNewAddress], kAddressLength, FieldClass::HexDigits,
-          meter, 2, 1);
+          meter, 3, 1);
 
-    // The passwords: the old one serves both changes.
-    const QString passwords = QStringLiteral("密码");
-    for (auto [caption, value, item, row] :
-         {std::tuple{QStringLiteral("老密码"), &m_oldPassword, -1, 0},
-          std::tuple{QStringLiteral("清零密码"), &m_clearPassword, kClearPasswordItem, 1},
-          std::tuple{QStringLiteral("编程密码"), &m_programPassword, kProgramPasswordItem, 2}}) {
-        Control pw = screen::secret(caption, value, kPasswordLength, passwords, row, 0);
+    // The old password serves both changes; each password has its own 修改 box.
+    Control old = screen::secret(QStringLiteral("老密码"), &m_oldPassword, kPasswordLength, meter, 2, 1);
+    old.fieldClass = FieldClass::HexDigits;
+    c.push_back(old);
+    for (auto [caption, value, item] :
+         {std::tuple{QStringLiteral("清零密码"), &m_clearPassword, kClearPasswordItem},
+          std::tuple{QStringLiteral("编程密码"), &m_programPassword, kProgramPasswordItem}}) {
+        Control pw = screen::secret(caption, value, kPasswordLength, caption, 0, 0);
         pw.fieldClass = FieldClass::HexDigits;
+        pw.captionShown = false;  // the group box names it
         c.push_back(pw);
-        if (item < 0) continue;
-        // Both boxes read "修改"; the command line names them after their password.
-        Control* changeBox = itemBox(caption + QStringLiteral("修改"), item, passwords, row, 1);
-        changeBox->captionShown = false;
-        changeBox->rowHeader = caption;
-        changeBox->columnHeader = QStringLiteral("修改");
+        itemBox(QStringLiteral("修改"), item, caption, 0, 1);
     }
 
     const QString month = QStringLiteral("当月有功电量");
     const Field registers[] = {kTotal, kPeak, kFlat, kValley};
+    // 总电量 and 块抄 on the first row, the three rates below, two to a row.
     for (int k = 0; k < 4; ++k) {
         const QString caption = QString::fromUtf8(kItems[1 + k].caption);
-        itemBox(caption, 1 + k, month, k, 0);
+        const int row = (k + 1) / 2;
+        const int at = k == 0 ? 0 : ((k - 1) % 2) * 2;
+        itemBox(caption, 1 + k, month, row, at);
         field(caption + QStringLiteral("值"), &m_fields[registers[k]], 8, FieldClass::Digits, month,
-              k, 1);
+              row, at + 1);
     }
-    Control* block = itemBox(QStringLiteral("块抄"), kBlockItem, month, 4, 0);
+    Control* block = itemBox(QStringLiteral("块抄"), kBlockItem, month, 0, 2);
     block->edited = [this] {
         if (m_items[kBlockItem])
             for (int k = 1; k <= 4; ++k) m_items[static_cast<std::size_t>(k)] = false;
@@ -292,8 +292,8 @@ std::vector<Control> CJiangShu::controls() {
     itemBox(QStringLiteral("日时段"), kSegmentItem, day, 0, 0);
     for (int k = 0; k < kSegments; ++k) {
         Control segment = screen::text(QStringLiteral("时段%1").arg(k + 1),
-                                       &m_segments[static_cast<std::size_t>(k)], 6, day, 1 + k / 6,
-                                       k % 6);
+                                       &m_segments[static_cast<std::size_t>(k)], 6, day, 1 + k / 3,
+                                       k % 3);
         segment.fieldClass = FieldClass::HexDigits;
         c.push_back(segment);
     }

@@ -162,12 +162,15 @@ std::vector<Control> CZheJiang::controls() {
     // The three months: a box and a field per register, and the month's block box.
     for (int m = 0; m < kMonths; ++m) {
         const QString& group = kMonthGroups[m];
+        // 总电量 and 块抄 on the first row, the rates two to a row below.
         for (int col = 0; col < kEnergies; ++col) {
-            itemBox(kEnergyCaptions[col], EnergyItem(m, col), group, col, 0);
+            const int row = (col + 1) / 2;
+            const int at = col == 0 ? 0 : ((col - 1) % 2) * 2;
+            itemBox(kEnergyCaptions[col], EnergyItem(m, col), group, row, at);
             field(kEnergyCaptions[col], &energy(m, col), kEnergyLength, FieldClass::Digits, group,
-                  col, 1, m != 0);
+                  row, at + 1, m != 0);
         }
-        Control* block = itemBox(QStringLiteral("块抄"), kFirstBlockItem + m, group, kEnergies, 0);
+        Control* block = itemBox(QStringLiteral("块抄"), kFirstBlockItem + m, group, 0, 2);
         block->edited = [this, m] {
             if (!m_items[static_cast<std::size_t>(kFirstBlockItem + m)]) return;
             for (int col = 0; col < kEnergies; ++col)
