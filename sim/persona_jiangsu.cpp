@@ -45,7 +45,8 @@ QString AddressText(const Bytes& wire) {
 void SetRegisters(MeterSim& meter, const Bytes& value, std::initializer_list<std::uint16_t> items) {
     std::size_t at = 0;
     for (const std::uint16_t di : items) {
-        meter.setItem(di, Bytes(value.begin() + static_cast<long>(at), value.begin() + static_cast<long>(at) + 4));
+        meter.setItem(di, Bytes(value.begin() + static_cast<long>(at),
+                                value.begin() + static_cast<long>(at) + 4));
         at += 4;
     }
 }
@@ -104,7 +105,8 @@ void install(MeterSim& meter) {
 
 Persona persona_jiangsu() {
     return {QStringLiteral("jiangsu"),
-            QStringLiteral("Jiangsu single-phase three-tariff meter (two password levels, display command)"),
+            QStringLiteral(
+                "Jiangsu single-phase three-tariff meter (two password levels, display command)"),
             install};
 }
 

@@ -87,7 +87,8 @@ std::optional<Reply> Clear(MeterSim& meter, const Request& request) {
                    Bcd(now.date().month())},
                   false);
     const Bytes count = meter.item(kClearCount).value_or(Bytes{0, 0});
-    const int n = (count[0] >> 4) * 10 + (count[0] & 0x0F) + 100 * ((count[1] >> 4) * 10 + (count[1] & 0x0F));
+    const int n =
+        (count[0] >> 4) * 10 + (count[0] & 0x0F) + 100 * ((count[1] >> 4) * 10 + (count[1] & 0x0F));
     meter.setItem(kClearCount, {Bcd((n + 1) % 100), Bcd((n + 1) / 100 % 100)}, false);
     return reply;
 }
@@ -138,7 +139,8 @@ void install(MeterSim& meter) {
 
 Persona persona_zhejiang() {
     return {QStringLiteral("zhejiang"),
-            QStringLiteral("Zhejiang single-phase multi-rate meter (eight-digit passwords, event records)"),
+            QStringLiteral(
+                "Zhejiang single-phase multi-rate meter (eight-digit passwords, event records)"),
             install};
 }
 

@@ -66,14 +66,15 @@ TEST_F(JiangShuTest, DefaultFillIsAAndAnEmptyFillMeansAInAPassAndInTheClear) {
     drive.press(QStringLiteral("清 零"));
     ASSERT_EQ(host.confirmations.size(), 1);
     EXPECT_TRUE(host.confirmations[0].contains(QStringLiteral("AAAAAAAAAAA1含通配符AA")));
-    EXPECT_EQ(heard(), QStringList{"68 A1 AA AA AA AA AA 68 04 1A 4C F4 33 46 5C 7B 33 33 33 33 33 33 "
-                                   "33 33 33 33 33 33 33 33 33 33 33 33 33 33 6D 16"});
+    EXPECT_EQ(heard(),
+              QStringList{"68 A1 AA AA AA AA AA 68 04 1A 4C F4 33 46 5C 7B 33 33 33 33 33 33 "
+                          "33 33 33 33 33 33 33 33 33 33 33 33 33 33 6D 16"});
 }
 
 TEST_F(JiangShuTest, ReadPassFillsBlockStatusDisplayHistoryAndTemperature) {
-    for (const char* box : {"当月有功电量/块抄", "数据项/运行状态字", "显示/显示选择",
-                            "历史电量记录/历史电量记录", "数据项/温度补偿值", "电表/抄读表号",
-                            "数据项/反向累计时间", "日时段表/日时段"})
+    for (const char* box :
+         {"当月有功电量/块抄", "数据项/运行状态字", "显示/显示选择", "历史电量记录/历史电量记录",
+          "数据项/温度补偿值", "电表/抄读表号", "数据项/反向累计时间", "日时段表/日时段"})
         drive.tick(QString::fromUtf8(box));
     drive.number(QStringLiteral("历史电量记录/月份")) = 2;  // 上3月
     drive.press(QStringLiteral("通　信"));
@@ -190,8 +191,9 @@ TEST_F(JiangShuTest, BothPasswordChangesInOnePassStartFromTheSameOldPassword) {
     drive.tick(QStringLiteral("清零密码/修改"));
     drive.tick(QStringLiteral("编程密码/修改"));
     drive.press(QStringLiteral("通　信"));
-    EXPECT_EQ(heard(), (QStringList{"68 01 00 00 00 00 00 68 0F 08 33 46 5C 7B 33 44 44 44 37 16",
-                                    "68 01 00 00 00 00 00 68 0F 08 34 46 5C 7B 34 55 55 55 6C 16"}));
+    EXPECT_EQ(heard(),
+              (QStringList{"68 01 00 00 00 00 00 68 0F 08 33 46 5C 7B 33 44 44 44 37 16",
+                           "68 01 00 00 00 00 00 68 0F 08 34 46 5C 7B 34 55 55 55 6C 16"}));
     EXPECT_EQ(meter.password(0), "111111");
     EXPECT_EQ(meter.password(1), "222222");
     EXPECT_EQ(drive.text(QStringLiteral("电表/老密码")), "222222");
@@ -203,10 +205,12 @@ TEST_F(JiangShuTest, StartingReadingsGoOutOnceUnderTheClearPassword) {
     drive.text(QStringLiteral("数据项/反向累计电量值")) = QStringLiteral("20");
     drive.press(QStringLiteral("清 零"));
     ASSERT_EQ(host.confirmations.size(), 1);
-    EXPECT_TRUE(host.confirmations[0].startsWith(QStringLiteral("将要清除电量数据，确定吗？注：本命令会将")));
-    EXPECT_EQ(written(),
-              "FE FE FE FE 68 01 00 00 00 00 00 68 04 1A 4C F4 33 46 5C 7B 33 43 33 33 33 33 33 33 33 "
-              "33 33 33 33 33 33 33 53 33 33 33 AB 16");
+    EXPECT_TRUE(host.confirmations[0].startsWith(
+        QStringLiteral("将要清除电量数据，确定吗？注：本命令会将")));
+    EXPECT_EQ(
+        written(),
+        "FE FE FE FE 68 01 00 00 00 00 00 68 04 1A 4C F4 33 46 5C 7B 33 43 33 33 33 33 33 33 33 "
+        "33 33 33 33 33 33 33 53 33 33 33 AB 16");
     EXPECT_EQ(host.status, (QStringList{"正在清零！", "写数据正确------校验和正确"}));
     EXPECT_EQ(meter.item(0x9010), Hex("00 10 00 00"));
     EXPECT_EQ(meter.item(0x9020), Hex("20 00 00 00"));

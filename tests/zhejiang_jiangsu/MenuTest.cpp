@@ -21,9 +21,10 @@ TEST(SinglePhaseMenu, TheThreeEntriesOpenTheirScreensWithTheirPersonas) {
     };
     const std::vector<screen::ScreenEntry> entries = screens.entries();
     for (const Expected& e : expected) {
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const screen::ScreenEntry& entry) {
-            return entry.caption == QString::fromUtf8(e.caption);
-        });
+        const auto found =
+            std::find_if(entries.begin(), entries.end(), [&](const screen::ScreenEntry& entry) {
+                return entry.caption == QString::fromUtf8(e.caption);
+            });
         ASSERT_NE(found, entries.end()) << e.caption;
         EXPECT_EQ(found->menu, QStringLiteral("通信协议(&T)"));
         EXPECT_EQ(found->prompt, QString::fromUtf8(e.prompt)) << e.caption;

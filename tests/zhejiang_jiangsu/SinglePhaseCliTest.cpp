@@ -77,7 +77,9 @@ TEST_F(SinglePhaseCli, JiangsuReadsTheRunStatusAndTheDisplayWindowBroadcastsOnce
     EXPECT_EQ(sentLines(screens[1].toObject()),
               QStringList{"FE FE FE FE 68 99 99 99 99 99 99 68 0F 01 47 BD 16"});
     EXPECT_EQ(controls(jiangsu)[QStringLiteral("数据项/运行状态字值")].toString(), "60");
-    EXPECT_EQ(controls(jiangsu)[QStringLiteral("运行状态/时段")].toObject()[QStringLiteral("text")].toString(),
+    EXPECT_EQ(controls(jiangsu)[QStringLiteral("运行状态/时段")]
+                  .toObject()[QStringLiteral("text")]
+                  .toString(),
               "峰时段");
     EXPECT_EQ(controls(jiangsu)[QStringLiteral("清零密码/清零密码")].toString(), "******");
 }

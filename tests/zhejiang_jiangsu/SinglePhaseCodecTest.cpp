@@ -25,8 +25,8 @@ TEST(SinglePhaseCodec, AddressHeaderPadsTheNumberWithTheFillCharacter) {
         {"000000000001", "9", QLatin1Char('9'), "68 01 00 00 00 00 00 68"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HexText(FillAddressHeader(QString::fromLatin1(c.number), QString::fromLatin1(c.fill),
-                                            c.emptyFill)),
+        EXPECT_EQ(HexText(FillAddressHeader(QString::fromLatin1(c.number),
+                                            QString::fromLatin1(c.fill), c.emptyFill)),
                   c.header)
             << c.number << " fill '" << c.fill << "'";
 }
@@ -37,12 +37,14 @@ TEST(SinglePhaseCodec, BlockEnergyTotalIsTheSumOfTheRatesKeptToEightDigits) {
         int zeroRates;
         const char* bytes;
     } cases[] = {
-        {{"100", "200", "", "50"}, 0,
+        {{"100", "200", "", "50"},
+         0,
          "50 03 00 00 00 01 00 00 00 02 00 00 00 00 00 00 50 00 00 00"},
         // Jiangsu: three rates and a fourth of zero.
         {{"100", "200", "50"}, 1, "50 03 00 00 00 01 00 00 00 02 00 00 50 00 00 00 00 00 00 00"},
         // Four full rates: 399999996 keeps its last eight digits; no overflow.
-        {{"99999999", "99999999", "99999999", "99999999"}, 0,
+        {{"99999999", "99999999", "99999999", "99999999"},
+         0,
          "96 99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 99"},
         // Only leading digits count; a text without them is 0.
         {{"12ab", "", "", "3"}, 0, "15 00 00 00 AB 12 00 00 00 00 00 00 00 00 00 00 03 00 00 00"},

@@ -31,14 +31,16 @@ using platform::Bytes;
 // "68 01 0A" -> bytes.
 inline Bytes Hex(const char* text) {
     Bytes bytes;
-    for (const QString& pair : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& pair :
+         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         bytes.push_back(static_cast<std::uint8_t>(pair.toUInt(nullptr, 16)));
     return bytes;
 }
 
 inline QString HexText(const Bytes& bytes) {
     QStringList pairs;
-    for (const std::uint8_t b : bytes) pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    for (const std::uint8_t b : bytes)
+        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return pairs.join(QLatin1Char(' '));
 }
 

@@ -97,8 +97,7 @@ TEST_F(ZJshijianTest, ProgrammingRecordsShowTheirFlagsAndTheValueBefore) {
     EXPECT_EQ(window.line(3), "编程时间为: 03021645 设置循环显示参数 设前循显时间为：05");
 
     // Meter number and password both set: both texts, the meter number as value before.
-    window.applyReply(ReadReplyFrame(
-        0xE001, Hex("00 10 20 03 00 00 04 01 01 00 00 00 00 00")));
+    window.applyReply(ReadReplyFrame(0xE001, Hex("00 10 20 03 00 00 04 01 01 00 00 00 00 00")));
     EXPECT_EQ(window.line(1), "编程时间为: 03201000 设置表号  设置密码 设前表号为：010000000000");
     // A record too short for its value before keeps the rest of the line.
     window.applyReply(ReadReplyFrame(0xE002, Hex("00 10 20 03 00 00 04 00 01 00")));

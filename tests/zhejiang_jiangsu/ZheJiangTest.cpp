@@ -43,8 +43,9 @@ TEST_F(ZheJiangTest, ReadsTheNumberAtTheBroadcastAddressThenTalksToThatMeter) {
                                     "68 01 00 00 00 00 00 68 01 02 43 C3 DA 16"}));
     EXPECT_EQ(drive.text(kNumber), "000000000001");
     EXPECT_EQ(drive.text(QStringLiteral("当月有功电量/总电量值")), "00341200");
-    EXPECT_EQ(host.status, (QStringList{"正在抄读通信地址", "读数据正确返回------校验和正确",
-                                        "正在抄读本月有功总电量", "读数据正确返回------校验和正确"}));
+    EXPECT_EQ(host.status,
+              (QStringList{"正在抄读通信地址", "读数据正确返回------校验和正确",
+                           "正在抄读本月有功总电量", "读数据正确返回------校验和正确"}));
     // The event window gets the header of the meter just read.
     EXPECT_EQ(HexText(screen.header()), "68 01 00 00 00 00 00 68");
 }
@@ -73,8 +74,9 @@ TEST_F(ZheJiangTest, BlockReadFillsTotalAndFourRatesOfTheMonth) {
 
 TEST_F(ZheJiangTest, ReadsDisplayTimesDaySegmentsAndHistory) {
     drive.text(kNumber) = QStringLiteral("000000000001");
-    for (const char* box : {"数据项/循显时间", "数据项/停显时间", "日时段表/日时段",
-                            "数据项/最近一次清零时间", "数据项/清零次数", "数据项/有功电能起始读数"})
+    for (const char* box :
+         {"数据项/循显时间", "数据项/停显时间", "日时段表/日时段", "数据项/最近一次清零时间",
+          "数据项/清零次数", "数据项/有功电能起始读数"})
         drive.tick(QString::fromUtf8(box));
     drive.press(QStringLiteral("通　信"));
     EXPECT_EQ(drive.number(QStringLiteral("数据项/循显时间值")), 5);
@@ -139,7 +141,8 @@ TEST_F(ZheJiangTest, ClockWriteTakesBeijingTimeAndNewNumberMovesTheMeter) {
     drive.tick(QStringLiteral("数据项/日期"), false);
     drive.press(QStringLiteral("通　信"));
     // ss mm hh of Beijing time 01:30:05.
-    EXPECT_EQ(heard(), QStringList{"68 01 00 00 00 00 00 68 04 09 44 F3 46 5C 7B 33 38 63 34 34 16"});
+    EXPECT_EQ(heard(),
+              QStringList{"68 01 00 00 00 00 00 68 04 09 44 F3 46 5C 7B 33 38 63 34 34 16"});
     EXPECT_EQ(host.status.value(0), "正在设置计算机时间");
 
     drive.tick(QStringLiteral("数据项/时间"), false);
@@ -148,9 +151,10 @@ TEST_F(ZheJiangTest, ClockWriteTakesBeijingTimeAndNewNumberMovesTheMeter) {
     drive.text(QStringLiteral("电表/修改表号为值")) = QStringLiteral("2");
     drive.press(QStringLiteral("通　信"));
     // WW DD MM YY of Beijing 2026-04-01, a Wednesday; then the new number.
-    EXPECT_EQ(heard(),
-              (QStringList{"68 01 00 00 00 00 00 68 04 0A 43 F3 46 5C 7B 33 36 34 37 59 5F 16",
-                           "68 01 00 00 00 00 00 68 04 0C 65 F3 46 5C 7B 33 35 33 33 33 33 33 BD 16"}));
+    EXPECT_EQ(
+        heard(),
+        (QStringList{"68 01 00 00 00 00 00 68 04 0A 43 F3 46 5C 7B 33 36 34 37 59 5F 16",
+                     "68 01 00 00 00 00 00 68 04 0C 65 F3 46 5C 7B 33 35 33 33 33 33 33 BD 16"}));
     EXPECT_TRUE(host.status.contains(QStringLiteral("正在设置（修改）通信地址")));
     EXPECT_EQ(meter.address(), "000000000002");
 }
@@ -173,8 +177,9 @@ TEST_F(ZheJiangTest, WritesToEveryMeterAskFirstNamingTheAddress) {
     host.answers = {false};
     drive.press(QStringLiteral("通　信"));
     ASSERT_EQ(host.confirmations.size(), 1);
-    EXPECT_EQ(host.confirmations[0],
-              "现在准备写数据，通信地址999999999999是广播地址，线上所有电表都将执行此命令！确定吗？");
+    EXPECT_EQ(
+        host.confirmations[0],
+        "现在准备写数据，通信地址999999999999是广播地址，线上所有电表都将执行此命令！确定吗？");
     EXPECT_TRUE(heard().isEmpty());
 
     host.clear();
@@ -183,7 +188,8 @@ TEST_F(ZheJiangTest, WritesToEveryMeterAskFirstNamingTheAddress) {
     host.answers = {false};
     drive.press(QStringLiteral("清  零"));
     ASSERT_EQ(host.confirmations.size(), 1);
-    EXPECT_TRUE(host.confirmations[0].startsWith(QStringLiteral("将要清除电量数据，通信地址AAAAAAAAAAA1含通配符AA")));
+    EXPECT_TRUE(host.confirmations[0].startsWith(
+        QStringLiteral("将要清除电量数据，通信地址AAAAAAAAAAA1含通配符AA")));
     EXPECT_TRUE(heard().isEmpty());
 
     // 设表号 always reaches every meter: refused, nothing goes out.
@@ -212,7 +218,8 @@ TEST_F(ZheJiangTest, ClearSendsLevelZeroAndTheLowSixDigitsOnce) {
         drive.text(kOldPassword) = QString::fromLatin1(password);
         drive.press(QStringLiteral("清  零"));
         EXPECT_EQ(host.confirmations, QStringList{"将要清除电量数据，确定吗？"});
-        EXPECT_EQ(written(), "FE FE FE FE 68 01 00 00 00 00 00 68 09 04 33 46 5C 7B 2E 16") << password;
+        EXPECT_EQ(written(), "FE FE FE FE 68 01 00 00 00 00 00 68 09 04 33 46 5C 7B 2E 16")
+            << password;
         EXPECT_EQ(host.status, (QStringList{"正在清零！", "清零成功！"}));
     }
     EXPECT_EQ(meter.item(0x9010), Hex("00 00 00 00"));
@@ -249,8 +256,8 @@ TEST_F(ZheJiangTest, CompareClockAddsTheComparisonToTheStatus) {
     // Each text compares the meter's reply with the PC clock at the time it arrived.
     EXPECT_TRUE(host.status.contains(QStringLiteral(
         "读数据正确返回------校验和正确 电表日期为：26040103 计算机日期为：26040103")));
-    EXPECT_TRUE(host.status.contains(QStringLiteral(
-        "读数据正确返回------校验和正确 电表时钟为：013006 计算机时钟为：013007")));
+    EXPECT_TRUE(host.status.contains(
+        QStringLiteral("读数据正确返回------校验和正确 电表时钟为：013006 计算机时钟为：013007")));
 }
 
 TEST_F(ZheJiangTest, CoupledBoxesAndSelectAll) {

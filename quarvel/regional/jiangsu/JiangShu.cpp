@@ -193,8 +193,8 @@ std::vector<Control> CJiangShu::controls() {
     };
 
     const QString meter = QStringLiteral("电表");
-    Control address = screen::text(QStringLiteral("表地址"), &m_fields[kAddress], kAddressLength,
-                                   meter, 0, 0);
+    Control address =
+        screen::text(QStringLiteral("表地址"), &m_fields[kAddress], kAddressLength, meter, 0, 0);
     address.fieldClass = FieldClass::HexDigits;
     c.push_back(address);
     Control fill = screen::text(QStringLiteral("缩位字符"), &m_fill, 1, meter, 0, 1);
@@ -215,7 +215,8 @@ std::vector<Control> CJiangShu::controls() {
           meter, 3, 1);
 
     // The old password serves both changes; each password has its own 修改 box.
-    Control old = screen::secret(QStringLiteral("老密码"), &m_oldPassword, kPasswordLength, meter, 2, 1);
+    Control old =
+        screen::secret(QStringLiteral("老密码"), &m_oldPassword, kPasswordLength, meter, 2, 1);
     old.fieldClass = FieldClass::HexDigits;
     c.push_back(old);
     for (auto [caption, value, item] :
@@ -253,11 +254,13 @@ std::vector<Control> CJiangShu::controls() {
         bool readOnly;
     };
     constexpr Row kRows[] = {
-        {19, kDate, 8, false},          {20, kTime, 6, false},          {21, kConstant, 6, false},
-        {24, kAutoDay, 4, false},       {26, kProgramTime, 0, true},    {27, kProgramCount, 0, true},
-        {28, kClearTime, 0, true},      {29, kClearCount, 0, true},     {33, kRunStatus, 2, true},
-        {35, kReverseEnergy, 8, false}, {37, kReverseStart, 8, true},   {38, kReverseDuration, 6, true},
-        {41, kFactoryState, 0, true},   {42, kTemperature, 0, true},
+        {19, kDate, 8, false},        {20, kTime, 6, false},
+        {21, kConstant, 6, false},    {24, kAutoDay, 4, false},
+        {26, kProgramTime, 0, true},  {27, kProgramCount, 0, true},
+        {28, kClearTime, 0, true},    {29, kClearCount, 0, true},
+        {33, kRunStatus, 2, true},    {35, kReverseEnergy, 8, false},
+        {37, kReverseStart, 8, true}, {38, kReverseDuration, 6, true},
+        {41, kFactoryState, 0, true}, {42, kTemperature, 0, true},
     };
     int row = 0;
     for (const Row& r : kRows) {
@@ -283,17 +286,16 @@ std::vector<Control> CJiangShu::controls() {
 
     const QString status = QStringLiteral("运行状态");
     for (int i = 0; i < kIndicatorCount; ++i)
-        c.push_back(screen::indicator(QString::fromUtf8(kIndicatorCaptions[i]),
-                                      &m_indicatorLit[static_cast<std::size_t>(i)],
-                                      &m_indicatorText[static_cast<std::size_t>(i)], status, i / 4,
-                                      i % 4));
+        c.push_back(screen::indicator(
+            QString::fromUtf8(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
+            &m_indicatorText[static_cast<std::size_t>(i)], status, i / 4, i % 4));
 
     const QString day = QStringLiteral("日时段表");
     itemBox(QStringLiteral("日时段"), kSegmentItem, day, 0, 0);
     for (int k = 0; k < kSegments; ++k) {
-        Control segment = screen::text(QStringLiteral("时段%1").arg(k + 1),
-                                       &m_segments[static_cast<std::size_t>(k)], 6, day, 1 + k / 3,
-                                       k % 3);
+        Control segment =
+            screen::text(QStringLiteral("时段%1").arg(k + 1),
+                         &m_segments[static_cast<std::size_t>(k)], 6, day, 1 + k / 3, k % 3);
         segment.fieldClass = FieldClass::HexDigits;
         c.push_back(segment);
     }
@@ -332,8 +334,9 @@ std::vector<Control> CJiangShu::controls() {
                                       1 + g * 2 + k / 4, k % 4));
         }
 
-    Control mode = screen::radio(QStringLiteral("操作"), {QStringLiteral("读"), QStringLiteral("写")},
-                                 &m_mode, QStringLiteral("操作"));
+    Control mode =
+        screen::radio(QStringLiteral("操作"), {QStringLiteral("读"), QStringLiteral("写")}, &m_mode,
+                      QStringLiteral("操作"));
     mode.captionShown = false;
     c.push_back(mode);
     return c;
@@ -349,11 +352,14 @@ std::vector<Button> CJiangShu::buttons() {
     };
     Button communicate = button(QStringLiteral("通　信"), [this] { this->communicate(); });
     communicate.isDefault = true;
-    Button help = button(QStringLiteral("帮  助"), [this] { showHelp(); }, false);
+    Button help = button(
+        QStringLiteral("帮  助"), [this] { showHelp(); }, false);
     help.takesValues = false;
     return {communicate,
-            button(QStringLiteral("全  选"), [this] { selectAll(); }, false),
-            button(QStringLiteral("全  清"), [this] { clearAll(); }, false),
+            button(
+                QStringLiteral("全  选"), [this] { selectAll(); }, false),
+            button(
+                QStringLiteral("全  清"), [this] { clearAll(); }, false),
             button(QStringLiteral("广播校时"), [this] { broadcastClock(); }),
             button(QStringLiteral("清 零"), [this] { writeStartingReadings(); }),
             button(QStringLiteral("设表号"), [this] { setMeterNumber(); }),
@@ -415,7 +421,8 @@ void CJiangShu::clearItemFields(int item) {
             for (QString& segment : m_segments) segment.clear();
             return;
         case kHistoryItem:
-            for (int k = 0; k < 4; ++k) m_fields[static_cast<std::size_t>(kHistoryTotal + k)].clear();
+            for (int k = 0; k < 4; ++k)
+                m_fields[static_cast<std::size_t>(kHistoryTotal + k)].clear();
             return;
         case kDisplayItem:
             m_fields[kDisplayDuration].clear();
@@ -445,7 +452,8 @@ void CJiangShu::readPass() {
             di = static_cast<std::uint16_t>(kHistoryDi + month);
             name += QString::number(month + 1);
         }
-        const Bytes data = {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
+        const Bytes data = {static_cast<std::uint8_t>(di & 0xFF),
+                            static_cast<std::uint8_t>(di >> 8)};
         RunCommandCycle(
             BuildRequest(head, 0x01, data, settings), QStringLiteral("正在抄读") + name,
             [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
@@ -460,9 +468,11 @@ Bytes CJiangShu::writeData(int item) const {
             return BlockEnergyBytes(rates, 1);
         }
         case kDateItem:
-            return m_setClock ? BeijingDateBytes(now) : PairsLowFirst(PadRight(m_fields[kDate], 8), 4);
+            return m_setClock ? BeijingDateBytes(now)
+                              : PairsLowFirst(PadRight(m_fields[kDate], 8), 4);
         case kTimeItem:
-            return m_setClock ? BeijingTimeBytes(now) : PairsLowFirst(PadRight(m_fields[kTime], 6), 3);
+            return m_setClock ? BeijingTimeBytes(now)
+                              : PairsLowFirst(PadRight(m_fields[kTime], 6), 3);
         case 24:
             return PairsLowFirst(PadRight(m_fields[kAutoDay], 4), 2);
         case kSegmentItem: {
@@ -493,17 +503,25 @@ void CJiangShu::writePass() {
         const char* name;
     };
     constexpr Write kWrites[] = {
-        {kBlockItem, "块设本月电量"},     {kDateItem, nullptr},        {kTimeItem, nullptr},
-        {24, "自动抄表日"},               {kSegmentItem, "日时段"},    {kClearPasswordItem, "清零密码"},
-        {kChangeFactoryItem, "（修改）出厂编号"}, {kProgramPasswordItem, "编程密码"},
-        {kDisplayItem, "显示选择"},       {kNewAddressItem, "新表地址"},
+        {kBlockItem, "块设本月电量"},
+        {kDateItem, nullptr},
+        {kTimeItem, nullptr},
+        {24, "自动抄表日"},
+        {kSegmentItem, "日时段"},
+        {kClearPasswordItem, "清零密码"},
+        {kChangeFactoryItem, "（修改）出厂编号"},
+        {kProgramPasswordItem, "编程密码"},
+        {kDisplayItem, "显示选择"},
+        {kNewAddressItem, "新表地址"},
     };
     for (const Write& w : kWrites) {
         if (StopRequested()) break;
         if (!m_items[static_cast<std::size_t>(w.item)]) continue;
         QString name = w.name ? QString::fromUtf8(w.name) : QString();
-        if (w.item == kDateItem) name = m_setClock ? QStringLiteral("计算机时间") : QStringLiteral("日期");
-        if (w.item == kTimeItem) name = m_setClock ? QStringLiteral("计算机时间") : QStringLiteral("时间");
+        if (w.item == kDateItem)
+            name = m_setClock ? QStringLiteral("计算机时间") : QStringLiteral("日期");
+        if (w.item == kTimeItem)
+            name = m_setClock ? QStringLiteral("计算机时间") : QStringLiteral("时间");
         Bytes data;
         std::uint8_t control = 0x04;
         if (w.item == kClearPasswordItem || w.item == kProgramPasswordItem) {
@@ -543,8 +561,9 @@ void CJiangShu::writeStartingReadings() {
     const Bytes head = header();
     WriteGuard guard;
     if (!guard.confirmWrite(
-            head, QStringLiteral("将要清除电量数据，确定吗？注：本命令会将“总电量”、“峰电量”、“平电量”、"
-                                 "“谷电量”及“反向累计电量”写入电表，请输入数据，空白表示“0”")))
+            head,
+            QStringLiteral("将要清除电量数据，确定吗？注：本命令会将“总电量”、“峰电量”、“平电量”、"
+                           "“谷电量”及“反向累计电量”写入电表，请输入数据，空白表示“0”")))
         return;
     Bytes data{0x19, 0xC1};
     const Bytes password = LevelPasswordBlock(0x00, m_clearPassword);
@@ -598,7 +617,8 @@ void CJiangShu::applyReply(const Bytes& frame) {
             // The changed password becomes the old one: the reply's level byte says
             // which; without it, the level of the change that was sent.
             int level = m_changingLevel;
-            if (frame[9] >= 1 && frame.size() > 10) level = static_cast<std::uint8_t>(frame[10] - 0x33);
+            if (frame[9] >= 1 && frame.size() > 10)
+                level = static_cast<std::uint8_t>(frame[10] - 0x33);
             if (level == 0) m_oldPassword = m_clearPassword;
             if (level == 1) m_oldPassword = m_programPassword;
             ShowStatusText(QStringLiteral("修改密码成功"));
@@ -613,10 +633,12 @@ void CJiangShu::applyReply(const Bytes& frame) {
 void CJiangShu::showRunStatus(std::uint8_t word) {
     const char* faults[] = {"电池异常", "硬件异常", "通信异常", "时钟异常"};
     for (int i = 0; i < 4; ++i) {
-        m_indicatorText[static_cast<std::size_t>(i)] = Bit(word, i) ? QString::fromUtf8(faults[i]) : QString();
+        m_indicatorText[static_cast<std::size_t>(i)] =
+            Bit(word, i) ? QString::fromUtf8(faults[i]) : QString();
         m_indicatorLit[static_cast<std::size_t>(i)] = Bit(word, i);
     }
-    m_indicatorText[kDirection] = Bit(word, 4) ? QStringLiteral("电能：反向") : QStringLiteral("电能：正向");
+    m_indicatorText[kDirection] =
+        Bit(word, 4) ? QStringLiteral("电能：反向") : QStringLiteral("电能：正向");
     m_indicatorLit[kDirection] = true;
     m_indicatorText[kClockSetting] =
         Bit(word, 5) ? QStringLiteral("允许校时期") : QStringLiteral("禁止校时期");

@@ -36,9 +36,9 @@ public:
         kProgramCount,
         kClearTime,
         kClearCount,
-        kRunStatus,        // 运行状态字
-        kReverseEnergy,    // 反向累计电量
-        kHistoryTotal,     // 历史电量记录: 总, 峰, 平, 谷
+        kRunStatus,      // 运行状态字
+        kReverseEnergy,  // 反向累计电量
+        kHistoryTotal,   // 历史电量记录: 总, 峰, 平, 谷
         kHistoryPeak,
         kHistoryFlat,
         kHistoryValley,
@@ -50,7 +50,16 @@ public:
         kFieldCount
     };
     // The run-status indicators.
-    enum Indicator { kBattery, kHardware, kComms, kClock, kDirection, kClockSetting, kTariff, kIndicatorCount };
+    enum Indicator {
+        kBattery,
+        kHardware,
+        kComms,
+        kClock,
+        kDirection,
+        kClockSetting,
+        kTariff,
+        kIndicatorCount
+    };
 
     CJiangShu();
 

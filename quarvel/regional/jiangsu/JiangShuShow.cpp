@@ -15,10 +15,10 @@ namespace {
 
 // In the order of their codes 0x00 .. 0x14.
 const char* const kChoices[] = {
-    "日期",         "时间",         "总电量",       "峰电量",       "谷电量",
-    "上月总电量",   "上月峰电量",   "上月平电量",   "上月谷电量",   "上上月总电量",
-    "上上月峰电量", "上上月平电量", "上上月谷电量", "局编号高六位", "局编号低六位",
-    "自检",         "出厂编号高六位", "出厂编号低六位", "反向总电量", "反向累计总时间",
+    "日期",         "时间",           "总电量",         "峰电量",       "谷电量",
+    "上月总电量",   "上月峰电量",     "上月平电量",     "上月谷电量",   "上上月总电量",
+    "上上月峰电量", "上上月平电量",   "上上月谷电量",   "局编号高六位", "局编号低六位",
+    "自检",         "出厂编号高六位", "出厂编号低六位", "反向总电量",   "反向累计总时间",
     "清零次数",
 };
 constexpr int kChoiceCount = static_cast<int>(std::size(kChoices));
@@ -32,8 +32,8 @@ QString CJiangShuShow::title() const {
 std::vector<Control> CJiangShuShow::controls() {
     QStringList choices;
     for (const char* choice : kChoices) choices << QString::fromUtf8(choice);
-    Control items = screen::radio(QStringLiteral("显示项目"), choices, &m_choice,
-                                  QStringLiteral("显示项目"));
+    Control items =
+        screen::radio(QStringLiteral("显示项目"), choices, &m_choice, QStringLiteral("显示项目"));
     items.captionShown = false;
     items.perRow = 3;
     return {items};

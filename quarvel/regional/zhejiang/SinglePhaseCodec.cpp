@@ -90,8 +90,7 @@ int DisplayTimeValue(std::uint8_t replyByte) {
 QString DateComparison(const QString& meterDate, const QDateTime& utc) {
     const BeijingTime now = ToBeijingTime(utc);
     return QStringLiteral(" 电表日期为：") + meterDate + QStringLiteral(" 计算机日期为：") +
-           TwoDigits(now.year) + TwoDigits(now.month) + TwoDigits(now.day) +
-           TwoDigits(now.weekday);
+           TwoDigits(now.year) + TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.weekday);
 }
 
 QString TimeComparison(const QString& meterTime, const QDateTime& utc) {

@@ -58,7 +58,8 @@ QString ProgrammingDetail(const Bytes& data) {
     if (Bit(b, 1)) text += QStringLiteral(" 设置时段参数 ");
     const std::size_t size = data.size();
     if (Bit(a, 2)) {
-        if (size >= 14) text += QStringLiteral("设前表号为：") + Bytes_(data, {8, 9, 10, 11, 12, 13});
+        if (size >= 14)
+            text += QStringLiteral("设前表号为：") + Bytes_(data, {8, 9, 10, 11, 12, 13});
     } else if (Bit(a, 4)) {
         if (size >= 9) text += QStringLiteral("设前循显时间为：") + Bytes_(data, {8});
     } else if (Bit(a, 6)) {
@@ -109,7 +110,7 @@ std::vector<Control> CZJshijian::controls() {
         const QString caption = QStringLiteral("%1:").arg(i + 1);
         QString* value = &m_lines[static_cast<std::size_t>(i)];
         if (i < kMultiLines) {
-            c.push_back(screen::multiLine(caption, value, 2, true, records, i, 0));
+            c.push_back(screen::multiLine(caption, value, 3, true, records, i, 0));
         } else {
             Control line = screen::text(caption, value, 0, records, i, 0);
             line.readOnly = true;
@@ -147,7 +148,8 @@ void CZJshijian::read() {
     ShowStatusText(QString::number(m_kind) + entry);
     for (int i = 0; i < kind.count && !StopRequested(); ++i) {
         const auto di = static_cast<std::uint16_t>(kind.first + i);
-        const Bytes data = {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
+        const Bytes data = {static_cast<std::uint8_t>(di & 0xFF),
+                            static_cast<std::uint8_t>(di >> 8)};
         RunCommandCycle(
             BuildRequest(m_header, 0x01, data, settings), entry,
             [this] {
@@ -164,15 +166,19 @@ void CZJshijian::applyReply(const Bytes& frame) {
     if (frame.size() < 10) return;
     const std::uint8_t control = frame[8];
     if (control == 0x81) {
-        if (const std::optional<ReadReply> reply = ParseReadReply(frame)) decode(reply->di, reply->data);
+        if (const std::optional<ReadReply> reply = ParseReadReply(frame))
+            decode(reply->di, reply->data);
         return;
     }
     // Error replies: the window's own text, framed by ideographic spaces, without a tune.
     if ((control == 0xC1 || control == 0xC4) && frame.size() > 10) {
         const auto status = static_cast<std::uint8_t>(frame[10] - 0x33);
         QString detail = QStringLiteral("    错误信息为：");
-        const std::pair<int, const char*> bits[] = {
-            {0, "非法数据"}, {1, "数据标识错"}, {2, "密码错"}, {5, "日时段数超"}, {6, "存储器出错"}};
+        const std::pair<int, const char*> bits[] = {{0, "非法数据"},
+                                                    {1, "数据标识错"},
+                                                    {2, "密码错"},
+                                                    {5, "日时段数超"},
+                                                    {6, "存储器出错"}};
         for (const auto& [bit, text] : bits)
             if (Bit(status, bit))
                 detail += QStringLiteral("　") + QString::fromUtf8(text) + QStringLiteral("　");

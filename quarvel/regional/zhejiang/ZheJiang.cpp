@@ -56,17 +56,38 @@ struct ReadItem {
 
 constexpr ReadItem kReadItems[CZheJiang::kItemCount] = {
     {0xC032, "通信地址"},
-    {0x9010, "本月有功总电量"},   {0x9011, "本月费率1电量"},   {0x9012, "本月费率2电量"},
-    {0x9013, "本月费率3电量"},    {0x9014, "本月费率4电量"},   {0x9410, "上月有功总电量"},
-    {0x9411, "上月费率1电量"},    {0x9412, "上月费率2电量"},   {0x9413, "上月费率3电量"},
-    {0x9414, "上月费率4电量"},    {0x9810, "上2月有功总电量"}, {0x9811, "上2月费率1电量"},
-    {0x9812, "上2月费率2电量"},   {0x9813, "上2月费率3电量"},  {0x9814, "上2月费率4电量"},
-    {0x901F, "块抄本月电量"},     {0x941F, "块抄上月电量"},    {0x981F, "块抄上2月电量"},
-    {0xC010, "日期"},             {0xC011, "时间"},            {0xC030, "常数"},
-    {0xC113, "循显时间"},         {0xC114, "停显时间"},        {0xC117, "自动抄表日"},
-    {0xC119, "有功起始读数"},     {0xB210, "最近一次编程时间"}, {0xB212, "编程次数"},
-    {0xB21A, "最近一次清零时间"}, {0xB21B, "清零次数"},        {0xC33F, "日时段"},
-    {0x0000, nullptr},            {0xC032, nullptr},  // 修改密码, 修改表号为: never read
+    {0x9010, "本月有功总电量"},
+    {0x9011, "本月费率1电量"},
+    {0x9012, "本月费率2电量"},
+    {0x9013, "本月费率3电量"},
+    {0x9014, "本月费率4电量"},
+    {0x9410, "上月有功总电量"},
+    {0x9411, "上月费率1电量"},
+    {0x9412, "上月费率2电量"},
+    {0x9413, "上月费率3电量"},
+    {0x9414, "上月费率4电量"},
+    {0x9810, "上2月有功总电量"},
+    {0x9811, "上2月费率1电量"},
+    {0x9812, "上2月费率2电量"},
+    {0x9813, "上2月费率3电量"},
+    {0x9814, "上2月费率4电量"},
+    {0x901F, "块抄本月电量"},
+    {0x941F, "块抄上月电量"},
+    {0x981F, "块抄上2月电量"},
+    {0xC010, "日期"},
+    {0xC011, "时间"},
+    {0xC030, "常数"},
+    {0xC113, "循显时间"},
+    {0xC114, "停显时间"},
+    {0xC117, "自动抄表日"},
+    {0xC119, "有功起始读数"},
+    {0xB210, "最近一次编程时间"},
+    {0xB212, "编程次数"},
+    {0xB21A, "最近一次清零时间"},
+    {0xB21B, "清零次数"},
+    {0xC33F, "日时段"},
+    {0x0000, nullptr},
+    {0xC032, nullptr},  // 修改密码, 修改表号为: never read
 };
 
 // A reply that fills one text field through a byte pattern.
@@ -77,11 +98,11 @@ struct TextItem {
 };
 
 constexpr TextItem kTextItems[] = {
-    {0xC032, CZheJiang::kNumber, "B5B4B3B2B1B0"}, {0xC010, CZheJiang::kDate, "B3B2B1B0"},
-    {0xC011, CZheJiang::kTime, "B2B1B0"},         {0xC030, CZheJiang::kConstant, "B2B1B0"},
-    {0xC117, CZheJiang::kAutoDay, "B1B0"},        {0xC119, CZheJiang::kStartReading, "B3B2B1B0"},
+    {0xC032, CZheJiang::kNumber, "B5B4B3B2B1B0"},  {0xC010, CZheJiang::kDate, "B3B2B1B0"},
+    {0xC011, CZheJiang::kTime, "B2B1B0"},          {0xC030, CZheJiang::kConstant, "B2B1B0"},
+    {0xC117, CZheJiang::kAutoDay, "B1B0"},         {0xC119, CZheJiang::kStartReading, "B3B2B1B0"},
     {0xB210, CZheJiang::kProgramTime, "B3B2B1B0"}, {0xB212, CZheJiang::kProgramCount, "B1B0"},
-    {0xB21A, CZheJiang::kClearTime, "B3B2B1B0"},  {0xB21B, CZheJiang::kClearCount, "B1B0"},
+    {0xB21A, CZheJiang::kClearTime, "B3B2B1B0"},   {0xB21B, CZheJiang::kClearCount, "B1B0"},
 };
 
 // The text fields an item's read fills (cleared before the read).
@@ -94,8 +115,9 @@ constexpr std::optional<CZheJiang::Field> TextFieldOf(std::uint16_t di) {
 const char* const kEnergyPattern[CZheJiang::kEnergies] = {"B3B2B1B0", "B7B6B5B4", "B11B10B9B8",
                                                           "B15B14B13B12", "B19B18B17B16"};
 
-const QString kMonthGroups[CZheJiang::kMonths] = {
-    QStringLiteral("当月有功电量"), QStringLiteral("上月有功电量"), QStringLiteral("上上月有功电量")};
+const QString kMonthGroups[CZheJiang::kMonths] = {QStringLiteral("当月有功电量"),
+                                                  QStringLiteral("上月有功电量"),
+                                                  QStringLiteral("上上月有功电量")};
 const QString kEnergyCaptions[CZheJiang::kEnergies] = {
     QStringLiteral("总电量"), QStringLiteral("费率1"), QStringLiteral("费率2"),
     QStringLiteral("费率3"), QStringLiteral("费率4")};
@@ -120,8 +142,8 @@ std::vector<Control> CZheJiang::controls() {
     // A field beside its item box: the caption names it for the command line only.
     auto field = [&c](const QString& caption, QString* value, int maxLength, FieldClass cls,
                       const QString& group, int row, int column, bool readOnly = false) {
-        Control f = screen::text(caption + QStringLiteral("值"), value, maxLength, group, row,
-                                 column);
+        Control f =
+            screen::text(caption + QStringLiteral("值"), value, maxLength, group, row, column);
         f.captionShown = false;
         f.fieldClass = cls;
         f.readOnly = readOnly;
@@ -148,12 +170,11 @@ std::vector<Control> CZheJiang::controls() {
     newNumber->edited = [this] {
         if (m_items[kNewNumberItem]) m_items[kNumberItem] = false;
     };
-    field(QStringLiteral("修改表号为"), &m_newNumber, kAddressLength, FieldClass::HexDigits,
-          meter, 1, 1);
+    field(QStringLiteral("修改表号为"), &m_newNumber, kAddressLength, FieldClass::HexDigits, meter,
+          1, 1);
     itemBox(QStringLiteral("修改密码"), kPasswordItem, meter, 2, 0);
-    for (auto [caption, value, row] :
-         {std::tuple{QStringLiteral("老密码"), &m_oldPassword, 2},
-          std::tuple{QStringLiteral("新密码"), &m_newPassword, 3}}) {
+    for (auto [caption, value, row] : {std::tuple{QStringLiteral("老密码"), &m_oldPassword, 2},
+                                       std::tuple{QStringLiteral("新密码"), &m_newPassword, 3}}) {
         Control pw = screen::secret(caption, value, kPasswordLength, meter, row, 1);
         pw.fieldClass = FieldClass::HexDigits;
         c.push_back(pw);
@@ -210,21 +231,20 @@ std::vector<Control> CZheJiang::controls() {
          {std::tuple{QStringLiteral("循显时间"), kCycleItem, &m_cycleTime, &m_cycleTimeUnread},
           std::tuple{QStringLiteral("停显时间"), kHoldItem, &m_holdTime, &m_holdTimeUnread}}) {
         itemBox(caption, item, items, row, 0);
-        Control time =
-            screen::integer(caption + QStringLiteral("值"), value, 0, 99, items, row, 1);
+        Control time = screen::integer(caption + QStringLiteral("值"), value, 0, 99, items, row, 1);
         time.captionShown = false;
         // A value the user typed is a value again, even 99.
         time.edited = [unread] { *unread = false; };
         c.push_back(time);
         ++row;
     }
-    Control* setClock = &(c.emplace_back(screen::check(QStringLiteral("校对时钟"), &m_setClock,
-                                                       items, row, 0)));
+    Control* setClock =
+        &(c.emplace_back(screen::check(QStringLiteral("校对时钟"), &m_setClock, items, row, 0)));
     setClock->edited = [this] {
         if (m_setClock) m_items[kDateItem] = m_items[kTimeItem] = true;
     };
-    Control* compare = &(c.emplace_back(screen::check(QStringLiteral("比较时钟"), &m_compareClock,
-                                                      items, row, 1)));
+    Control* compare = &(
+        c.emplace_back(screen::check(QStringLiteral("比较时钟"), &m_compareClock, items, row, 1)));
     compare->edited = [this] {
         if (m_compareClock) m_items[kDateItem] = m_items[kTimeItem] = true;
     };
@@ -233,15 +253,16 @@ std::vector<Control> CZheJiang::controls() {
     const QString day = QStringLiteral("日时段表");
     itemBox(QStringLiteral("日时段"), kSegmentItem, day, 0, 0);
     for (int k = 0; k < kSegments; ++k) {
-        Control segment = screen::text(QStringLiteral("时段%1").arg(k + 1),
-                                       &m_segments[static_cast<std::size_t>(k)], 6, day,
-                                       1 + k / 2, k % 2);
+        Control segment =
+            screen::text(QStringLiteral("时段%1").arg(k + 1),
+                         &m_segments[static_cast<std::size_t>(k)], 6, day, 1 + k / 2, k % 2);
         segment.fieldClass = FieldClass::HexDigits;
         c.push_back(segment);
     }
 
-    Control mode = screen::radio(QStringLiteral("读写控制"), {QStringLiteral("读"), QStringLiteral("写")},
-                                 &m_mode, QStringLiteral("读写控制"));
+    Control mode =
+        screen::radio(QStringLiteral("读写控制"), {QStringLiteral("读"), QStringLiteral("写")},
+                      &m_mode, QStringLiteral("读写控制"));
     mode.captionShown = false;
     c.push_back(mode);
     return c;
@@ -257,11 +278,14 @@ std::vector<Button> CZheJiang::buttons() {
     };
     Button communicate = button(QStringLiteral("通　信"), [this] { this->communicate(); });
     communicate.isDefault = true;
-    Button help = button(QStringLiteral("帮  助"), [this] { showHelp(); }, false);
+    Button help = button(
+        QStringLiteral("帮  助"), [this] { showHelp(); }, false);
     help.takesValues = false;
     return {communicate,
-            button(QStringLiteral("全  选"), [this] { selectAll(); }, false),
-            button(QStringLiteral("全  清"), [this] { clearAll(); }, false),
+            button(
+                QStringLiteral("全  选"), [this] { selectAll(); }, false),
+            button(
+                QStringLiteral("全  清"), [this] { clearAll(); }, false),
             button(QStringLiteral("广播校时"), [this] { broadcastClock(); }),
             button(QStringLiteral("清  零"), [this] { clearEnergy(); }),
             button(QStringLiteral("设表号"), [this] { setMeterNumber(); }),
@@ -368,11 +392,12 @@ void CZheJiang::readPass() {
 }
 
 bool CZheJiang::refuseUnreadDisplayTimes() {
-    const QString which = m_items[kCycleItem] && m_cycleTimeUnread  ? QStringLiteral("循显时间")
+    const QString which = m_items[kCycleItem] && m_cycleTimeUnread ? QStringLiteral("循显时间")
                           : m_items[kHoldItem] && m_holdTimeUnread ? QStringLiteral("停显时间")
                                                                    : QString();
     if (which.isEmpty()) return false;
-    g_comm->host().message(QStringLiteral("“%1”未能读出（显示为99），请输入要写入的值。").arg(which));
+    g_comm->host().message(
+        QStringLiteral("“%1”未能读出（显示为99），请输入要写入的值。").arg(which));
     return true;
 }
 
@@ -412,9 +437,11 @@ Bytes CZheJiang::writeData(int item) const {
             return BlockEnergyBytes(rates);
         }
         case kDateItem:
-            return m_setClock ? BeijingDateBytes(now) : PairsLowFirst(PadRight(m_fields[kDate], 8), 4);
+            return m_setClock ? BeijingDateBytes(now)
+                              : PairsLowFirst(PadRight(m_fields[kDate], 8), 4);
         case kTimeItem:
-            return m_setClock ? BeijingTimeBytes(now) : PairsLowFirst(PadRight(m_fields[kTime], 6), 3);
+            return m_setClock ? BeijingTimeBytes(now)
+                              : PairsLowFirst(PadRight(m_fields[kTime], 6), 3);
         case kCycleItem:
             return {NumberToBcd(m_cycleTime)};
         case kHoldItem:
@@ -458,9 +485,8 @@ void CZheJiang::writePass() {
         data.insert(data.end(), value.begin(), value.end());
         RunCommandCycle(
             BuildRequest(m_header, password ? 0x0F : 0x04, data, settings),
-            QStringLiteral("正在设置") + name,
-            [this] { handleReply(); }, settings.successCount, settings.failureCount,
-            settings.mlys);
+            QStringLiteral("正在设置") + name, [this] { handleReply(); }, settings.successCount,
+            settings.failureCount, settings.mlys);
     }
 }
 
