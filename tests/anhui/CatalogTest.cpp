@@ -24,7 +24,9 @@ TEST(QuarvelCatalog, KeepsTheMenuOrderWithTheRegisteredAnhuiScreensAndTheirPerso
 
     QStringList available;
     for (const screen::ScreenEntry& e : entries) {
-        if (!e.available()) continue;
+        // Other suites fill their own slots; this test looks at the Anhui ones.
+        if (!e.available() || (e.menu != quarvel::kAnhuiMenu && e.caption != quarvel::kSettingsCaption))
+            continue;
         available << e.caption;
         if (e.menu == quarvel::kAnhuiMenu) EXPECT_EQ(e.persona, "anhui") << e.caption.toStdString();
     }
