@@ -70,7 +70,7 @@ C311  02                    # day tables
 C312  04                    # periods per day
 C313  04                    # tariffs
 C316  01                    # over-power alarms allowed
-C317  00 ro                 # over-power alarms
+C317  00                    # over-power alarms
 C318  00 00 01 00           # credit alarm limit 1
 E701  00 11 22 00 ro        # forward energy A, B, C
 E702  00 33 22 00 ro
@@ -158,15 +158,14 @@ void installGenerated(MeterSim& meter) {
         meter.setItem(static_cast<std::uint16_t>(0xC610 + k),
                       {static_cast<std::uint8_t>(0x10 + k), 0x90, 0x00});
     // Time zones C321-C32C (MMDDNN) and the ten periods of eight day tables (hhmmNN).
+    const auto bcd = [](int n) { return static_cast<std::uint8_t>((n / 10) << 4 | (n % 10)); };
     for (int z = 1; z <= 12; ++z)
         meter.setItem(static_cast<std::uint16_t>(0xC320 + z),
-                      {static_cast<std::uint8_t>(z % 4 + 1), 0x01, static_cast<std::uint8_t>(z)});
+                      {static_cast<std::uint8_t>(z % 4 + 1), 0x01, bcd(z)});
     for (int table = 3; table <= 0xA; ++table)
         for (int k = 1; k <= 10; ++k) {
-            const int hour = k * 2;
             meter.setItem(static_cast<std::uint16_t>(0xC300 + table * 0x10 + k),
-                          {static_cast<std::uint8_t>(k % 4 + 1), 0x00,
-                           static_cast<std::uint8_t>((hour / 10) << 4 | (hour % 10))});
+                          {static_cast<std::uint8_t>(k % 4 + 1), 0x00, bcd(k * 2)});
         }
     // Energy: this month 9030-9034 and last month 9410-9414 beside the built-in
     // 9010-9014; twelve past months as blocks E31F-E3CF (total and four tariffs).

@@ -340,7 +340,8 @@ void CChangsha::selectAll() {
         const bool excluded = i == kAddressItem || i == kPasswordItem || i == kTotalItem ||
                               (i >= kFirstRateItem && i < kFirstRateItem + 4) ||
                               i == kRunStatusItem;
-        m_items[static_cast<std::size_t>(i)] = select && !excluded;
+        // Selecting leaves the excluded boxes as they are; clearing clears every box.
+        if (!select || !excluded) m_items[static_cast<std::size_t>(i)] = select;
     }
     m_selectAllCaption = select ? kClearAll : kSelectAll;
     showFields();
