@@ -136,7 +136,8 @@ std::optional<Reply> ReadAddress(MeterSim& meter, const Request& request) {
     if (!request.data.empty()) return std::nullopt;
     const QString text = meter.address();
     Bytes address;
-    for (int i = 5; i >= 0; --i) address.push_back(static_cast<std::uint8_t>(text.mid(i * 2, 2).toUInt(nullptr, 16)));
+    for (int i = 5; i >= 0; --i)
+        address.push_back(static_cast<std::uint8_t>(text.mid(i * 2, 2).toUInt(nullptr, 16)));
     return Reply{0x8D, address};
 }
 
@@ -148,8 +149,8 @@ Bytes EventRecord(int kind, int age) {
     const int hour = (8 + age) % 24;
     const int minute = (kind * 7 + age * 5) % 60;
     const auto bcd = [](int n) { return static_cast<std::uint8_t>((n / 10) << 4 | (n % 10)); };
-    return {bcd(month), bcd(day), bcd(hour), bcd(minute),
-            bcd(47 - age), bcd(9 + kind), bcd(2), 0x00};
+    return {bcd(month),    bcd(day),      bcd(hour), bcd(minute),
+            bcd(47 - age), bcd(9 + kind), bcd(2),    0x00};
 }
 
 void installGenerated(MeterSim& meter) {
@@ -202,13 +203,13 @@ void install(MeterSim& meter) {
     // Every command goes through the rate check: a meter at another rate hears noise.
     for (const std::uint8_t control :
          {kRead, kWrite, kBroadcastTime, kWriteAddress, kChangeRate, kReadAddress, kChangePassword})
-        meter.setCommandHandler(control, [state, control](MeterSim& m, const Request& request)
-                                             -> std::optional<Reply> {
-            if (Deaf(m, *state)) return std::nullopt;
-            if (control == kChangeRate) return RateChange(m, *state, request);
-            if (control == kReadAddress) return ReadAddress(m, request);
-            return m.standardReply(request);
-        });
+        meter.setCommandHandler(
+            control, [state, control](MeterSim& m, const Request& request) -> std::optional<Reply> {
+                if (Deaf(m, *state)) return std::nullopt;
+                if (control == kChangeRate) return RateChange(m, *state, request);
+                if (control == kReadAddress) return ReadAddress(m, request);
+                return m.standardReply(request);
+            });
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ protected:
 
     // Runs quarvel-cli --demo --yes on the Changsha screen with short waits.
     QJsonObject run(const QStringList& steps) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"), QStringLiteral("--settings"),
-                        dir.filePath(QStringLiteral("Quarvel.ini"))};
+        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"),
+                        QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini"))};
         for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
             all << QStringLiteral("--setting") << QString::fromLatin1(setting);
         all << U("长沙澄岭表规约") << steps;
@@ -56,9 +56,10 @@ protected:
 TEST_F(ChangshaCli, ReadsTheAddressThenTheMeterNumberFromIt) {
     const QJsonObject doc = run({QStringLiteral("--tick"), U("设备地址"), QStringLiteral("--tick"),
                                  U("表号"), QStringLiteral("--press"), U("通　信")});
-    EXPECT_EQ(lines(doc, "sent"),
-              (QStringList{QStringLiteral("FE FE FE FE 68 99 99 99 99 99 99 68 0D 00 73 16"),
-                           QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 01 02 65 F3 71 16")}));
+    EXPECT_EQ(
+        lines(doc, "sent"),
+        (QStringList{QStringLiteral("FE FE FE FE 68 99 99 99 99 99 99 68 0D 00 73 16"),
+                     QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 01 02 65 F3 71 16")}));
     EXPECT_EQ(controls(doc)[U("设备地址值")].toString(), "000000001234");
     EXPECT_EQ(controls(doc)[U("表号值")].toString(), "000000001234");
     EXPECT_EQ(texts(doc, "status").at(1), U("抄读表地址成功！"));
@@ -67,16 +68,21 @@ TEST_F(ChangshaCli, ReadsTheAddressThenTheMeterNumberFromIt) {
 // The rate change in the child window stores BAUD and re-opens the port; the read
 // after it reaches the meter at its new rate.
 TEST_F(ChangshaCli, RateChangeWindowReopensThePortAtTheNewRate) {
-    const QJsonObject doc = run(
-        {QStringLiteral("--set"), U("设备地址值=1234"), QStringLiteral("--open"), U("时区时段费率"),
-         QStringLiteral("--tick"), U("更改485波特率"), QStringLiteral("--choose"), QStringLiteral("9600"),
-         QStringLiteral("--tick"), U("更改成功后自动重新初始化串口"), QStringLiteral("--choose"), U("写"),
-         QStringLiteral("--press"), U("通信"), QStringLiteral("--choose"), U("读"),
-         QStringLiteral("--untick"), U("更改485波特率"), QStringLiteral("--tick"), U("费率数"),
-         QStringLiteral("--press"), U("通信")});
-    EXPECT_EQ(lines(doc, "sent"),
-              (QStringList{QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 0C 01 73 96 16"),
-                           QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 01 02 46 F6 55 16")}));
+    const QJsonObject doc = run({QStringLiteral("--set"),    U("设备地址值=1234"),
+                                 QStringLiteral("--open"),   U("时区时段费率"),
+                                 QStringLiteral("--tick"),   U("更改485波特率"),
+                                 QStringLiteral("--choose"), QStringLiteral("9600"),
+                                 QStringLiteral("--tick"),   U("更改成功后自动重新初始化串口"),
+                                 QStringLiteral("--choose"), U("写"),
+                                 QStringLiteral("--press"),  U("通信"),
+                                 QStringLiteral("--choose"), U("读"),
+                                 QStringLiteral("--untick"), U("更改485波特率"),
+                                 QStringLiteral("--tick"),   U("费率数"),
+                                 QStringLiteral("--press"),  U("通信")});
+    EXPECT_EQ(
+        lines(doc, "sent"),
+        (QStringList{QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 0C 01 73 96 16"),
+                     QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 01 02 46 F6 55 16")}));
     EXPECT_EQ(texts(doc, "messages"), QStringList{U("用新波特率初始化串口成功")});
     EXPECT_EQ(controls(doc, "时区时段费率")[U("费率数值")].toString(), "04");
     QSettings file(dir.filePath(QStringLiteral("Quarvel.ini")), QSettings::IniFormat);
@@ -84,10 +90,10 @@ TEST_F(ChangshaCli, RateChangeWindowReopensThePortAtTheNewRate) {
 }
 
 TEST_F(ChangshaCli, EventWindowReadsARecordOfTheChosenKind) {
-    const QJsonObject doc = run(
-        {QStringLiteral("--set"), U("设备地址值=1234"), QStringLiteral("--open"), U("事件扩展"),
-         QStringLiteral("--choose"), U("开盖月日时分"), QStringLiteral("--tick"), U("前一次"),
-         QStringLiteral("--press"), U("通    信"), QStringLiteral("--close")});
+    const QJsonObject doc =
+        run({QStringLiteral("--set"), U("设备地址值=1234"), QStringLiteral("--open"), U("事件扩展"),
+             QStringLiteral("--choose"), U("开盖月日时分"), QStringLiteral("--tick"), U("前一次"),
+             QStringLiteral("--press"), U("通    信"), QStringLiteral("--close")});
     EXPECT_EQ(lines(doc, "sent"),
               QStringList{QStringLiteral("FE FE FE FE 68 34 12 00 00 00 00 68 01 02 33 16 62 16")});
     EXPECT_EQ(controls(doc, "事件扩展")[U("前一次值")].toString(), "12190842   00021547");

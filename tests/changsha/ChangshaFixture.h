@@ -33,7 +33,8 @@ using platform::Bytes;
 // Bytes written as hexadecimal pairs: "FE 68 01" -> FE 68 01.
 inline Bytes Hex(const char* text) {
     Bytes bytes;
-    for (const QString& pair : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& pair :
+         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         bytes.push_back(static_cast<std::uint8_t>(pair.toUInt(nullptr, 16)));
     return bytes;
 }
@@ -61,9 +62,7 @@ protected:
         line.clearHistory();
         return written;
     }
-    int storedBaud() {
-        return settings.readInt(quarvel::kSection, QStringLiteral("BAUD"), -1);
-    }
+    int storedBaud() { return settings.readInt(quarvel::kSection, QStringLiteral("BAUD"), -1); }
 
     platform::VirtualClock clock;
     platform::MemoryLine line{clock};
@@ -115,7 +114,8 @@ public:
     screen::Screen* press(const QString& caption) {
         for (const screen::Button& b : m_screen.buttons()) {
             if (b.currentCaption() != caption && b.caption != caption) continue;
-            if (b.role == screen::ButtonRole::OpenChild) return b.openChild ? b.openChild() : nullptr;
+            if (b.role == screen::ButtonRole::OpenChild)
+                return b.openChild ? b.openChild() : nullptr;
             if (b.handler) b.handler();
             return nullptr;
         }

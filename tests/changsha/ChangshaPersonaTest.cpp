@@ -34,9 +34,9 @@ TEST_F(ChangshaPersonaTest, ItemsHaveThisSuitesShapes) {
     const struct {
         std::uint16_t di;
         std::size_t bytes;
-    } shapes[] = {{0xC117, 3}, {0xC115, 1}, {0xC21A, 24}, {0xC023, 7}, {0xE2A0, 8}, {0xE2F9, 8},
-                  {0xE300, 8}, {0xE309, 8}, {0xB371, 2}, {0xB377, 3}, {0xE701, 4}, {0xE709, 4},
-                  {0xE31F, 20}, {0xE3CF, 20}, {0xC610, 3}, {0xC619, 3}, {0x903F, 20}, {0xC3AA, 3}};
+    } shapes[] = {{0xC117, 3},  {0xC115, 1},  {0xC21A, 24}, {0xC023, 7}, {0xE2A0, 8},  {0xE2F9, 8},
+                  {0xE300, 8},  {0xE309, 8},  {0xB371, 2},  {0xB377, 3}, {0xE701, 4},  {0xE709, 4},
+                  {0xE31F, 20}, {0xE3CF, 20}, {0xC610, 3},  {0xC619, 3}, {0x903F, 20}, {0xC3AA, 3}};
     for (const auto& s : shapes) {
         const std::optional<Bytes> item = meter.item(s.di);
         ASSERT_TRUE(item) << std::hex << s.di;

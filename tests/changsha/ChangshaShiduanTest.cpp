@@ -139,7 +139,7 @@ TEST_F(ShiduanTest, RateCodesCarryThePermanentBit) {
         int rate;
         bool permanent;
         int code;
-    } codes[] = {{300, false, 0x02}, {300, true, 0x03},  {600, false, 0x04},  {600, true, 0x05},
+    } codes[] = {{300, false, 0x02},  {300, true, 0x03},  {600, false, 0x04},  {600, true, 0x05},
                  {1200, false, 0x00}, {1200, true, 0x01}, {2400, false, 0x10}, {2400, true, 0x11},
                  {4800, false, 0x20}, {4800, true, 0x21}, {9600, false, 0x40}, {9600, true, 0x41}};
     for (const auto& c : codes)
@@ -211,8 +211,11 @@ TEST_F(ShiduanTest, AcceptedRateChangeStoresBaudAndReopensThePort) {
 // A store that makes the port refuse to open once the new rate is stored.
 class BaudTrap final : public platform::SettingsStore {
 public:
-    BaudTrap(platform::SettingsStore& base, platform::MemoryLine& line) : m_base(base), m_line(line) {}
-    int readInt(const QString& s, const QString& k, int d) override { return m_base.readInt(s, k, d); }
+    BaudTrap(platform::SettingsStore& base, platform::MemoryLine& line)
+        : m_base(base), m_line(line) {}
+    int readInt(const QString& s, const QString& k, int d) override {
+        return m_base.readInt(s, k, d);
+    }
     QString readText(const QString& s, const QString& k, const QString& d) override {
         return m_base.readText(s, k, d);
     }
@@ -306,8 +309,10 @@ TEST_F(ShiduanTest, ShortcutInsertsAFourteenDigitValueThatWrites) {
     EXPECT_EQ(field(path), "QZ");
 
     // Trigger and value are settings; a value that would not pass falls back.
-    settings.writeText(quarvel::kSection, QStringLiteral("ChangshaModeWordShortcut"), QStringLiteral("MW"));
-    settings.writeText(quarvel::kSection, QStringLiteral("ChangshaModeWordShortcutValue"), QStringLiteral("1a2b"));
+    settings.writeText(quarvel::kSection, QStringLiteral("ChangshaModeWordShortcut"),
+                       QStringLiteral("MW"));
+    settings.writeText(quarvel::kSection, QStringLiteral("ChangshaModeWordShortcutValue"),
+                       QStringLiteral("1a2b"));
     ui.type(path, QStringLiteral("QZV"));
     EXPECT_EQ(field(path), "QZV");
     ui.type(path, QStringLiteral("MW"));

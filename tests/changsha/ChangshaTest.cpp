@@ -136,7 +136,8 @@ TEST_F(ChangshaTest, AddressWriteIsBroadcastWithoutPasswordAndTheRestGoesToTheNe
     meter.setPassword(0, QStringLiteral("12345678"));
     write();
     const Bytes written = takeWritten();
-    const Bytes addressWrite = Hex("FE FE FE FE 68 99 99 99 99 99 99 68 0A 06 AB 89 33 33 33 33 76 16");
+    const Bytes addressWrite =
+        Hex("FE FE FE FE 68 99 99 99 99 99 99 68 0A 06 AB 89 33 33 33 33 76 16");
     ASSERT_GE(written.size(), addressWrite.size());
     EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<long>(addressWrite.size())),
               addressWrite);
@@ -164,8 +165,10 @@ TEST_F(ChangshaTest, DisplayCodeTableIsTenRequestsEntryKPlusOneFromC61k) {
     ui.text(QStringLiteral("循显代码表/10")) = QStringLiteral("19");
     write();
     const Bytes written = takeWritten();
-    const Bytes first = Hex("FE FE FE FE 68 34 12 00 00 00 00 68 04 09 43 F9 AB 89 67 45 43 C3 33 78 16");
-    const Bytes last = Hex("FE FE FE FE 68 34 12 00 00 00 00 68 04 09 4C F9 AB 89 67 45 4C 33 33 FA 16");
+    const Bytes first =
+        Hex("FE FE FE FE 68 34 12 00 00 00 00 68 04 09 43 F9 AB 89 67 45 43 C3 33 78 16");
+    const Bytes last =
+        Hex("FE FE FE FE 68 34 12 00 00 00 00 68 04 09 4C F9 AB 89 67 45 4C 33 33 FA 16");
     ASSERT_EQ(written.size(), 10 * first.size());
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 25), first);
     EXPECT_EQ(Bytes(written.end() - 25, written.end()), last);
@@ -231,12 +234,9 @@ TEST_F(ChangshaTest, MonthListChoosesTheEnergyIdentifiers) {
     };
     field("设备地址值") = QStringLiteral("1234");
     const MonthCase cases[] = {
-        {"累计电量", "901F", "9010", "9011"},
-        {"本月用电量(单月值)", "903F", "9030", "9031"},
-        {"上月末累计电量", "941F", "9410", "9411"},
-        {"上1月用电量(单月值)", "E31F", "0", "0"},
-        {"上3月用电量(单月值)", "E33F", "0", "0"},
-        {"上12月用电量(单月值)", "E3CF", "0", "0"},
+        {"累计电量", "901F", "9010", "9011"},       {"本月用电量(单月值)", "903F", "9030", "9031"},
+        {"上月末累计电量", "941F", "9410", "9411"}, {"上1月用电量(单月值)", "E31F", "0", "0"},
+        {"上3月用电量(单月值)", "E33F", "0", "0"},  {"上12月用电量(单月值)", "E3CF", "0", "0"},
     };
     for (const MonthCase& c : cases) {
         SCOPED_TRACE(c.month);
@@ -262,8 +262,14 @@ TEST_F(ChangshaTest, ErrorWordLightsTheIndicatorsOfItsBits) {
     const struct {
         const char* indicator;
         const char* text;
-    } expected[] = {{"内卡", "内卡故障"}, {"继电器", ""},   {"时钟", ""},       {"负荷", ""},
-                    {"外部电池", ""},     {"内部电池", ""}, {"剩余电费", "剩余电费<0"}, {"时区时段", ""}};
+    } expected[] = {{"内卡", "内卡故障"},
+                    {"继电器", ""},
+                    {"时钟", ""},
+                    {"负荷", ""},
+                    {"外部电池", ""},
+                    {"内部电池", ""},
+                    {"剩余电费", "剩余电费<0"},
+                    {"时区时段", ""}};
     for (const auto& e : expected) {
         const screen::Control& c = ui.control(QStringLiteral("电表错误字/") + U(e.indicator));
         EXPECT_EQ(*c.text, U(e.text)) << e.indicator;
@@ -278,7 +284,8 @@ TEST_F(ChangshaTest, CreditIsAlsoShownAsASignedDecimal) {
         const char* data;
         const char* digits;
         const char* decimal;
-    } cases[] = {{"00 01 00 00", "00000100", "256"}, {"FF FF FF FF", "ffffffff", "-1"},
+    } cases[] = {{"00 01 00 00", "00000100", "256"},
+                 {"FF FF FF FF", "ffffffff", "-1"},
                  {"00 00 00 80", "80000000", "-2147483648"}};
     for (const auto& c : cases) {
         meter.setItem(0xB215, Hex(c.data));
@@ -327,8 +334,11 @@ TEST_F(ChangshaTest, SelectAllSkipsTheWriteOnlyAndMonthItemsAndPressedAgainClear
     EXPECT_FALSE(box("电表运行状态"));
     EXPECT_TRUE(box("设备地址"));  // as it was
     ui.press(QStringLiteral("全  清"));
-    for (const screen::Control& c : ui.controls())
-        if (c.kind == screen::ControlKind::Check) EXPECT_FALSE(*c.checked) << c.caption.toStdString();
+    for (const screen::Control& c : ui.controls()) {
+        if (c.kind == screen::ControlKind::Check) {
+            EXPECT_FALSE(*c.checked) << c.caption.toStdString();
+        }
+    }
 }
 
 }  // namespace

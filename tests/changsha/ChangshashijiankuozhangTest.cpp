@@ -29,8 +29,8 @@ TEST_F(EventsTest, RecordIdentifiersCountOnAcrossE2F9ToE300) {
         int kind;
         int age;
         std::uint16_t di;
-    } cases[] = {{0, 0, 0xE2A0}, {0, 9, 0xE2A9}, {1, 4, 0xE2B4},
-                 {5, 2, 0xE2F2}, {5, 9, 0xE2F9}, {6, 0, 0xE300}, {6, 9, 0xE309}};
+    } cases[] = {{0, 0, 0xE2A0}, {0, 9, 0xE2A9}, {1, 4, 0xE2B4}, {5, 2, 0xE2F2},
+                 {5, 9, 0xE2F9}, {6, 0, 0xE300}, {6, 9, 0xE309}};
     for (const auto& c : cases)
         EXPECT_EQ(quarvel::CChangshashijiankuozhang::RecordIdentifier(c.kind, c.age), c.di)
             << c.kind << " " << c.age;
@@ -96,8 +96,11 @@ TEST_F(EventsTest, SelectAllTicksAllTwentyFourAndAListWithoutAChoiceReadsNoRecor
     EXPECT_EQ(host.status.filter(QStringLiteral("正在抄读前")).size(), 0);
 
     ui.press(QStringLiteral("全  清"));
-    for (const screen::Control& c : ui.controls())
-        if (c.kind == screen::ControlKind::Check) EXPECT_FALSE(*c.checked);
+    for (const screen::Control& c : ui.controls()) {
+        if (c.kind == screen::ControlKind::Check) {
+            EXPECT_FALSE(*c.checked);
+        }
+    }
     window.opening();
     EXPECT_EQ(ui.number(kKinds), 0);
 }

@@ -34,21 +34,21 @@ constexpr int kAddressLength = 12;
 const char* const kIndicatorCaptions[CChangsha::kIndicatorCount] = {
     "内卡", "继电器", "时钟", "负荷", "外部电池", "内部电池", "剩余电费", "时区时段"};
 const char* const kIndicatorTexts[CChangsha::kIndicatorCount] = {
-    "内卡故障", "继电器故障", "时钟故障", "负荷超限", "外部电池坏", "内部电池坏", "剩余电费<0",
-    "时区时段错"};
+    "内卡故障",   "继电器故障", "时钟故障",   "负荷超限",
+    "外部电池坏", "内部电池坏", "剩余电费<0", "时区时段错"};
 
 // Texts of n reply bytes, most significant first.
-const char* const kBytePatterns[] = {"", "B0", "B1B0", "B2B1B0", "B3B2B1B0", "B4B3B2B1B0",
-                                     "B5B4B3B2B1B0"};
+const char* const kBytePatterns[] = {"",         "B0",         "B1B0",        "B2B1B0",
+                                     "B3B2B1B0", "B4B3B2B1B0", "B5B4B3B2B1B0"};
 const char* const kBlockPatterns[5] = {"B3B2B1B0", "B7B6B5B4", "B11B10B9B8", "B15B14B13B12",
                                        "B19B18B17B16"};
 
 // Fields the user never types into: they show what the meter holds.
 bool DisplayOnly(int id) {
     return id == kTotalCharge || (id >= kPhaseStart && id < kDate) || id == kPowerDownCount ||
-           id == kLastPowerDown || id == kProgramCount || id == kLastProgram ||
-           id == kErrorWord || id == kClockSetCount || id == kLastClockSet || id == kCoverCount ||
-           id == kLastCover || id == kCreditDecimal;
+           id == kLastPowerDown || id == kProgramCount || id == kLastProgram || id == kErrorWord ||
+           id == kClockSetCount || id == kLastClockSet || id == kCoverCount || id == kLastCover ||
+           id == kCreditDecimal;
 }
 
 // Character limits of the fields; 0 for none.
@@ -110,7 +110,8 @@ std::vector<Control> CChangsha::controls() {
     auto makeField = [this](int id, const QString& caption, const QString& group, int row,
                             int column) {
         Control f = screen::text(caption, &field(id), FieldLimit(id), group, row, column);
-        if (id == kPassword || id == kNewPassword) f = screen::secret(caption, &field(id), 8, group, row, column);
+        if (id == kPassword || id == kNewPassword)
+            f = screen::secret(caption, &field(id), 8, group, row, column);
         if (DisplayOnly(id))
             f.readOnly = true;
         else
@@ -122,10 +123,12 @@ std::vector<Control> CChangsha::controls() {
         const ItemDef& def = kItems[item];
         const QString group = Utf8(def.group);
         const QString box = Utf8(def.box);
-        c.push_back(screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
+        c.push_back(
+            screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
         if (item == kErrorWordItem || item == kBlockItem) {
             if (item == kErrorWordItem) {
-                Control f = makeField(def.field, box + QStringLiteral("值"), group, row, column + 1);
+                Control f =
+                    makeField(def.field, box + QStringLiteral("值"), group, row, column + 1);
                 f.captionShown = false;
                 c.push_back(f);
             }
@@ -135,7 +138,8 @@ std::vector<Control> CChangsha::controls() {
         Control f = makeField(def.field, box + QStringLiteral("值"), group, row, column + 1);
         f.captionShown = false;
         if (def.field == kPowerLimit) f.unit = QStringLiteral("*0.01");
-        if (def.field == kCreditLimit1 || def.field == kCreditLimit2) f.unit = QStringLiteral("*0.0001");
+        if (def.field == kCreditLimit1 || def.field == kCreditLimit2)
+            f.unit = QStringLiteral("*0.0001");
         c.push_back(f);
     };
 
@@ -163,10 +167,9 @@ std::vector<Control> CChangsha::controls() {
 
     const QString errorWord = QStringLiteral("电表错误字");
     for (int i = 0; i < kIndicatorCount; ++i)
-        c.push_back(screen::indicator(Utf8(kIndicatorCaptions[i]),
-                                      &m_indicatorLit[static_cast<std::size_t>(i)],
-                                      &m_indicatorText[static_cast<std::size_t>(i)], errorWord,
-                                      i / 4, i % 4));
+        c.push_back(screen::indicator(
+            Utf8(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
+            &m_indicatorText[static_cast<std::size_t>(i)], errorWord, i / 4, i % 4));
 
     const QString energy = QStringLiteral("电量抄读");
     Control month;
@@ -185,15 +188,17 @@ std::vector<Control> CChangsha::controls() {
 
     for (int item = 8; item <= 19; ++item) boxAndField(item, (item - 8) % 3, 0);
 
-    Control direction = screen::radio(QStringLiteral("方向"), {QStringLiteral("读"), QStringLiteral("写")},
-                                      &m_direction, QStringLiteral("操作"));
+    Control direction =
+        screen::radio(QStringLiteral("方向"), {QStringLiteral("读"), QStringLiteral("写")},
+                      &m_direction, QStringLiteral("操作"));
     direction.captionShown = false;
     c.push_back(direction);
     return c;
 }
 
 std::vector<Button> CChangsha::buttons() {
-    Button run = screen::meterButton(QStringLiteral("通　信"), [this] { communicate(); }, true);
+    Button run = screen::meterButton(
+        QStringLiteral("通　信"), [this] { communicate(); }, true);
     Button select;
     select.caption = kSelectAll;
     select.liveCaption = &m_selectAllCaption;
@@ -225,8 +230,9 @@ void CChangsha::buildHeaderAndPassword() {
 }
 
 void CChangsha::runRead(const Bytes& frame, const QString& name, const CycleSettings& settings) {
-    RunCommandCycle(frame, kReading + name, [this] { handleReply(); }, settings.successCount,
-                    settings.failureCount, settings.mlys);
+    RunCommandCycle(
+        frame, kReading + name, [this] { handleReply(); }, settings.successCount,
+        settings.failureCount, settings.mlys);
 }
 
 void CChangsha::readItem(int index, const CycleSettings& settings) {
@@ -302,8 +308,9 @@ void CChangsha::writePass() {
     WriteGuard guard;
     if (!guard.confirmWrite(m_header, kWritePrompt)) return;
     const auto run = [&](const Bytes& frame, const char* name) {
-        RunCommandCycle(frame, kSetting + Utf8(name), [this] { handleReply(); },
-                        settings.successCount, settings.failureCount, settings.mlys);
+        RunCommandCycle(
+            frame, kSetting + Utf8(name), [this] { handleReply(); }, settings.successCount,
+            settings.failureCount, settings.mlys);
     };
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
@@ -384,7 +391,8 @@ void CChangsha::handleFrame(const Bytes& frame) {
                 return;
             }
             Bytes address;
-            for (std::size_t i = 10; i < 16; ++i) address.push_back(static_cast<std::uint8_t>(frame[i] - 0x33));
+            for (std::size_t i = 10; i < 16; ++i)
+                address.push_back(static_cast<std::uint8_t>(frame[i] - 0x33));
             field(kAddress) = AddressText(address);
             ShowStatusText(QStringLiteral("抄读表地址成功！"));
             return;
@@ -408,7 +416,8 @@ void CChangsha::decodeRead(std::uint16_t di, const Bytes& data) {
     std::array<LayoutField, 5> parts{};
     for (int f = 0; f < target->count; ++f)
         parts[static_cast<std::size_t>(f)] = {
-            target->field + f, target->count > 1 ? kBlockPatterns[f] : kBytePatterns[target->bytes]};
+            target->field + f,
+            target->count > 1 ? kBlockPatterns[f] : kBytePatterns[target->bytes]};
     const Layout layout(parts.data(), static_cast<std::size_t>(target->count));
     const DecodeResult result = DecodeByIdentifier(
         di, data, [layout](std::uint16_t) { return layout; },
@@ -422,7 +431,8 @@ void CChangsha::decodeRead(std::uint16_t di, const Bytes& data) {
     if (target->field == kCredit) {
         std::uint32_t value = 0;
         for (int b = 3; b >= 0; --b)
-            value = value << 8 | static_cast<std::uint8_t>(data[static_cast<std::size_t>(b)] - 0x33);
+            value =
+                value << 8 | static_cast<std::uint8_t>(data[static_cast<std::size_t>(b)] - 0x33);
         field(kCreditDecimal) = QString::number(static_cast<std::int32_t>(value));
     }
     if (target->field == kErrorWord) {
@@ -430,7 +440,8 @@ void CChangsha::decodeRead(std::uint16_t di, const Bytes& data) {
         for (int bit = 0; bit < kIndicatorCount; ++bit) {
             const bool set = (word >> bit) & 1;
             m_indicatorLit[static_cast<std::size_t>(bit)] = set;
-            m_indicatorText[static_cast<std::size_t>(bit)] = set ? Utf8(kIndicatorTexts[bit]) : QString();
+            m_indicatorText[static_cast<std::size_t>(bit)] =
+                set ? Utf8(kIndicatorTexts[bit]) : QString();
         }
     }
     ShowStatusText(ReadConfirmationText({}));

@@ -61,13 +61,13 @@ constexpr int kTotalItem = 45;
 constexpr int kRunStatusItem = 47;
 
 struct ItemDef {
-    const char* box;       // caption of the tick box
-    const char* group;     // group box it sits in; "" for none
-    std::uint16_t di;      // identifier of the read and the write (0: by month or own frame)
-    const char* readName;  // status name of the read; null: never read
-    int field;             // first field the item fills (or writes)
-    int bytes;             // data bytes per request
-    int requests;          // consecutive identifiers from di (the display code table: 10)
+    const char* box;        // caption of the tick box
+    const char* group;      // group box it sits in; "" for none
+    std::uint16_t di;       // identifier of the read and the write (0: by month or own frame)
+    const char* readName;   // status name of the read; null: never read
+    int field;              // first field the item fills (or writes)
+    int bytes;              // data bytes per request
+    int requests;           // consecutive identifiers from di (the display code table: 10)
     const char* writeName;  // status name of the write; null: never written
     bool padRight;          // the write pads its text on the right (date, time)
 };

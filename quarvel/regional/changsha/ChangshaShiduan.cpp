@@ -73,8 +73,8 @@ const ItemDef kItems[CChangshaShiduan::kItemCount] = {
 };
 // clang-format on
 
-const char* const kBytePatterns[] = {"", "B0", "B1B0", "B2B1B0", "B3B2B1B0", "B4B3B2B1B0",
-                                     "B5B4B3B2B1B0", "B6B5B4B3B2B1B0"};
+const char* const kBytePatterns[] = {"",         "B0",         "B1B0",         "B2B1B0",
+                                     "B3B2B1B0", "B4B3B2B1B0", "B5B4B3B2B1B0", "B6B5B4B3B2B1B0"};
 const char* const kPricePatterns[6] = {"B3B2B1B0",     "B7B6B5B4",     "B11B10B9B8",
                                        "B15B14B13B12", "B19B18B17B16", "B23B22B21B20"};
 
@@ -183,10 +183,12 @@ std::vector<Control> CChangshaShiduan::controls() {
     choice.perRow = 3;
     c.push_back(choice);
     c.push_back(screen::check(QStringLiteral("永远"), &m_permanent, rate, 2, 0));
-    c.push_back(screen::check(QStringLiteral("更改成功后自动重新初始化串口"), &m_reopen, rate, 3, 0));
+    c.push_back(
+        screen::check(QStringLiteral("更改成功后自动重新初始化串口"), &m_reopen, rate, 3, 0));
 
-    Control direction = screen::radio(QStringLiteral("方向"), {QStringLiteral("读"), QStringLiteral("写")},
-                                      &m_direction, QStringLiteral("操作"));
+    Control direction =
+        screen::radio(QStringLiteral("方向"), {QStringLiteral("读"), QStringLiteral("写")},
+                      &m_direction, QStringLiteral("操作"));
     direction.captionShown = false;
     c.push_back(direction);
     return c;
@@ -202,7 +204,8 @@ std::vector<Button> CChangshaShiduan::buttons() {
     };
     return {valuesOnly(QStringLiteral("全选"), [this] { tickAll(true); }),
             valuesOnly(QStringLiteral("全清"), [this] { tickAll(false); }),
-            screen::meterButton(QStringLiteral("通信"), [this] { communicate(); }, true),
+            screen::meterButton(
+                QStringLiteral("通信"), [this] { communicate(); }, true),
             screen::closeButton(QStringLiteral("退  出"))};
 }
 
@@ -259,9 +262,9 @@ void CChangshaShiduan::readPass() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const auto run = [&](std::uint16_t di, const char* name) {
-        RunCommandCycle(BuildRequest(m_header, kRead, IdentifierBytes(di), settings),
-                        kReading + Utf8(name), [this] { handleReply(); }, settings.successCount,
-                        settings.failureCount, settings.mlys);
+        RunCommandCycle(
+            BuildRequest(m_header, kRead, IdentifierBytes(di), settings), kReading + Utf8(name),
+            [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
     };
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
@@ -314,7 +317,8 @@ Bytes CChangshaShiduan::writeValue(int index) const {
     if (item.di == kPrices) {
         Bytes bytes;
         for (int p = 0; p < 6; ++p) {
-            const Bytes price = PairsLowFirst(PadLeft(m_fields[kPrice + p], 2 * kPriceBytes), kPriceBytes);
+            const Bytes price =
+                PairsLowFirst(PadLeft(m_fields[kPrice + p], 2 * kPriceBytes), kPriceBytes);
             bytes.insert(bytes.end(), price.begin(), price.end());
         }
         return bytes;
@@ -332,8 +336,9 @@ void CChangshaShiduan::writePass() {
     WriteGuard guard;
     if (!guard.confirmWrite(m_header, QStringLiteral("现在准备写数据，确定吗？"))) return;
     const auto run = [&](const Bytes& frame, const QString& name) {
-        RunCommandCycle(frame, kSetting + name, [this] { handleReply(); }, settings.successCount,
-                        settings.failureCount, settings.mlys);
+        RunCommandCycle(
+            frame, kSetting + name, [this] { handleReply(); }, settings.successCount,
+            settings.failureCount, settings.mlys);
     };
     const auto data = [this](std::uint16_t di, const Bytes& value) {
         Bytes bytes = IdentifierBytes(di);
@@ -378,8 +383,9 @@ void CChangshaShiduan::modeWordEdited() {
     if (trigger.isEmpty() || field(kModeWord).compare(trigger, Qt::CaseInsensitive) != 0) return;
     // The value must pass the field's own check: up to fourteen hexadecimal digits,
     // padded on the left; anything else stored falls back to the default.
-    QString value = store.readText(kSection, QStringLiteral("ChangshaModeWordShortcutValue"),
-                                   kDefaultShortcutValue)
+    QString value = store
+                        .readText(kSection, QStringLiteral("ChangshaModeWordShortcutValue"),
+                                  kDefaultShortcutValue)
                         .trimmed()
                         .toUpper();
     if (value.isEmpty() || value.size() > kModeWordLength || !IsHexText(value))
@@ -441,7 +447,8 @@ void CChangshaShiduan::decodeRead(std::uint16_t di, const Bytes& data) {
     const int t = (di >> 4) & 0x0F;
     const int low = di & 0x0F;
     if (di == kPrices) {
-        for (int p = 0; p < 6; ++p) parts[static_cast<std::size_t>(p)] = {kPrice + p, kPricePatterns[p]};
+        for (int p = 0; p < 6; ++p)
+            parts[static_cast<std::size_t>(p)] = {kPrice + p, kPricePatterns[p]};
         count = 6;
     } else if (di == 0xC313) {
         parts[0] = {kTariffCount, kBytePatterns[1]};

@@ -57,9 +57,12 @@ const ItemDef kItems[CChangshashijiankuozhang::kItemCount] = {
 // clang-format on
 
 const char* const kKinds[CChangshashijiankuozhang::kKindCount] = {
-    "A相反向起始月日时分及当时反向电量", "B相反向起始月日时分及当时反向电量",
-    "C相反向起始月日时分及当时反向电量", "A相反向结束月日时分及当时反向电量",
-    "B相反向结束月日时分及当时反向电量", "C相反向结束月日时分及当时反向电量",
+    "A相反向起始月日时分及当时反向电量",
+    "B相反向起始月日时分及当时反向电量",
+    "C相反向起始月日时分及当时反向电量",
+    "A相反向结束月日时分及当时反向电量",
+    "B相反向结束月日时分及当时反向电量",
+    "C相反向结束月日时分及当时反向电量",
     "开盖月日时分",
 };
 
@@ -96,9 +99,11 @@ std::vector<Control> CChangshashijiankuozhang::controls() {
     auto boxAndField = [&](int item, int row, int column) {
         const QString group = Utf8(kItems[item].group);
         const QString box = Utf8(kItems[item].box);
-        c.push_back(screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
-        Control f = screen::text(box + QStringLiteral("值"), &m_fields[static_cast<std::size_t>(item)],
-                                 0, group, row, column + 1);
+        c.push_back(
+            screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
+        Control f =
+            screen::text(box + QStringLiteral("值"), &m_fields[static_cast<std::size_t>(item)], 0,
+                         group, row, column + 1);
         f.readOnly = true;
         f.captionShown = false;
         c.push_back(f);
@@ -113,7 +118,8 @@ std::vector<Control> CChangshashijiankuozhang::controls() {
     kind.column = 0;
     for (const char* k : kKinds) kind.choices << Utf8(k);
     c.push_back(kind);
-    for (int i = kFirstRecordItem; i < 16; ++i) boxAndField(i, 4 + (i - kFirstRecordItem) % 5, ((i - kFirstRecordItem) / 5) * 2);
+    for (int i = kFirstRecordItem; i < 16; ++i)
+        boxAndField(i, 4 + (i - kFirstRecordItem) % 5, ((i - kFirstRecordItem) / 5) * 2);
     for (int i = 16; i < kItemCount; ++i) boxAndField(i, (i - 16) % 4, 0);
     return c;
 }
@@ -124,7 +130,9 @@ std::vector<Button> CChangshashijiankuozhang::buttons() {
     select.liveCaption = &m_selectAllCaption;
     select.talksToMeter = false;
     select.handler = [this] { selectAll(); };
-    return {select, screen::meterButton(QStringLiteral("通    信"), [this] { readPass(); }, true),
+    return {select,
+            screen::meterButton(
+                QStringLiteral("通    信"), [this] { readPass(); }, true),
             screen::closeButton(QStringLiteral("退　  出"))};
 }
 
@@ -154,9 +162,10 @@ void CChangshashijiankuozhang::readPass() {
             di = RecordIdentifier(kind, i - kFirstRecordItem);
         }
         m_fields[static_cast<std::size_t>(i)].clear();
-        RunCommandCycle(BuildRequest(m_header, 0x01, IdentifierBytes(di), settings),
-                        kReading + Utf8(kItems[i].statusName), [this] { handleReply(); },
-                        settings.successCount, settings.failureCount, settings.mlys);
+        RunCommandCycle(
+            BuildRequest(m_header, 0x01, IdentifierBytes(di), settings),
+            kReading + Utf8(kItems[i].statusName), [this] { handleReply(); }, settings.successCount,
+            settings.failureCount, settings.mlys);
     }
     showFields();
 }
