@@ -80,10 +80,19 @@ class Driver {
 public:
     explicit Driver(screen::Screen& screen) : m_screen(screen), m_controls(screen.controls()) {}
 
+    // By GROUP/CAPTION, or by the caption alone where no other control has it.
     const screen::Control& control(const QString& path) {
         for (const screen::Control& c : m_controls)
             if (screen::controlPath(c) == path) return c;
-        ADD_FAILURE() << "no control " << path.toStdString();
+        const screen::Control* found = nullptr;
+        int matches = 0;
+        for (const screen::Control& c : m_controls)
+            if (c.caption == path) {
+                found = &c;
+                ++matches;
+            }
+        if (matches == 1) return *found;
+        ADD_FAILURE() << matches << " controls " << path.toStdString();
         return m_spare;
     }
     QString& text(const QString& path) {

@@ -119,22 +119,16 @@ std::vector<Control> CChangsha::controls() {
         return f;
     };
     // A tick box and the field beside it, named after the box with 值 behind.
-    auto boxAndField = [&](int item, int row, int column) {
+    // A tick box and the field beside it, named after the box with 值 behind; the
+    // items of no named group sit in the group the layout gives them.
+    auto boxAndField = [&](int item, int row, int column, const QString& layoutGroup = {}) {
         const ItemDef& def = kItems[item];
-        const QString group = Utf8(def.group);
+        const QString group = *def.group ? Utf8(def.group) : layoutGroup;
         const QString box = Utf8(def.box);
         c.push_back(
             screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
-        if (item == kErrorWordItem || item == kBlockItem) {
-            if (item == kErrorWordItem) {
-                Control f =
-                    makeField(def.field, box + QStringLiteral("值"), group, row, column + 1);
-                f.captionShown = false;
-                c.push_back(f);
-            }
-            return;
-        }
-        if (item == 40) return;  // the display code table has a group of its own
+        // 块抄 fills the five energy fields; the display code table has ten of its own.
+        if (item == kBlockItem || item == kDisplayCodeItem) return;
         Control f = makeField(def.field, box + QStringLiteral("值"), group, row, column + 1);
         f.captionShown = false;
         if (def.field == kPowerLimit) f.unit = QStringLiteral("*0.01");
@@ -143,33 +137,35 @@ std::vector<Control> CChangsha::controls() {
         c.push_back(f);
     };
 
-    // The items outside the named groups, three to a row.
-    const int general[] = {0,  4,  46, 2,  1,  37, 39, 6,  7,  3,  5,  43, 31, 32, 41,
-                           42, 20, 44, 21, 22, 23, 24, 33, 34, 35, 36, 26, 47, 38, 40};
-    int slot = 0;
-    c.push_back(makeField(kPassword, QStringLiteral("密码"), {}, 0, 0));
-    for (const int item : general) {
-        const int row = 1 + slot / 3;
-        const int column = (slot % 3) * 2;
-        boxAndField(item, row, column);
-        ++slot;
-        if (item == 43) {  // the credit in decimal, beside "16进制"
-            Control decimal = makeField(kCreditDecimal, QStringLiteral("16进制"), {}, 1 + slot / 3,
-                                        (slot % 3) * 2 + 1);
-            c.push_back(decimal);
-            ++slot;
-        }
+    // Identity, clock and settings, one item to a row below the password.
+    c.push_back(makeField(kPassword, QStringLiteral("密码"), {}, 0, 1));
+    int row = 1;
+    for (const int item : {0, 4, 46, 2, 38, 7, 3, 20, 44, 47, 26}) boxAndField(item, row++, 0);
+
+    const QString credit = QStringLiteral("电费");
+    row = 0;
+    for (const int item : {43, 5, 31, 32, 39, 1, 37, 6}) {
+        boxAndField(item, row++, 0, credit);
+        if (item == 43)  // the credit in decimal, beside "16进制"
+            c.push_back(makeField(kCreditDecimal, QStringLiteral("16进制"), credit, row++, 1));
     }
 
+    const QString records = QStringLiteral("次数及时间");
+    row = 0;
+    for (const int item : {21, 22, 23, 24, 33, 34, 35, 36}) boxAndField(item, row++, 0, records);
+
     const QString codes = QStringLiteral("循显代码表");
+    boxAndField(kDisplayCodeItem, 0, 0, codes);
+    boxAndField(41, 1, 0, codes);
+    boxAndField(42, 2, 0, codes);
     for (int k = 0; k < 10; ++k)
-        c.push_back(makeField(kDisplayCode + k, QString::number(k + 1), codes, k / 5, k % 5));
+        c.push_back(makeField(kDisplayCode + k, QString::number(k + 1), codes, 3 + k / 2, k % 2));
 
     const QString errorWord = QStringLiteral("电表错误字");
     for (int i = 0; i < kIndicatorCount; ++i)
         c.push_back(screen::indicator(
             Utf8(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
-            &m_indicatorText[static_cast<std::size_t>(i)], errorWord, i / 4, i % 4));
+            &m_indicatorText[static_cast<std::size_t>(i)], errorWord, i / 2, i % 2));
 
     const QString energy = QStringLiteral("电量抄读");
     Control month;
@@ -184,7 +180,7 @@ std::vector<Control> CChangsha::controls() {
     c.push_back(month);
     boxAndField(kBlockItem, 1, 0);
     boxAndField(kTotalItem, 2, 0);
-    for (int r = 0; r < 4; ++r) boxAndField(kFirstRateItem + r, 3 + r / 2, (r % 2) * 2);
+    for (int r = 0; r < 4; ++r) boxAndField(kFirstRateItem + r, 3 + r, 0);
 
     for (int item = 8; item <= 19; ++item) boxAndField(item, (item - 8) % 3, 0);
 

@@ -57,6 +57,7 @@ constexpr int kBlockItem = 25;
 constexpr int kErrorWordItem = 26;
 constexpr int kFirstRateItem = 27;  // 尖, 峰, 平, 谷: 27 to 30
 constexpr int kPasswordItem = 38;
+constexpr int kDisplayCodeItem = 40;
 constexpr int kTotalItem = 45;
 constexpr int kRunStatusItem = 47;
 

@@ -101,9 +101,11 @@ std::vector<Control> CChangshashijiankuozhang::controls() {
         const QString box = Utf8(kItems[item].box);
         c.push_back(
             screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
+        // As wide as the text a reply gives: 4, 6 or 8 digits, a record 19 characters.
+        const int bytes = PatternBytesNeeded(kItems[item].pattern);
         Control f =
-            screen::text(box + QStringLiteral("值"), &m_fields[static_cast<std::size_t>(item)], 0,
-                         group, row, column + 1);
+            screen::text(box + QStringLiteral("值"), &m_fields[static_cast<std::size_t>(item)],
+                         bytes == 8 ? 19 : 2 * bytes, group, row, column + 1);
         f.readOnly = true;
         f.captionShown = false;
         c.push_back(f);
