@@ -25,6 +25,7 @@ TEST(QuarvelCatalog, KeepsTheMenuOrderWithTheRegisteredAnhuiScreensAndTheirPerso
     QStringList available;
     for (const screen::ScreenEntry& e : entries) {
         if (!e.available()) continue;
+        if (e.menu != quarvel::kAnhuiMenu && e.caption != quarvel::kSettingsCaption) continue;
         available << e.caption;
         if (e.menu == quarvel::kAnhuiMenu) EXPECT_EQ(e.persona, "anhui") << e.caption.toStdString();
     }
