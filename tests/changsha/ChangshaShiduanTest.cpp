@@ -337,3 +337,25 @@ TEST_F(ShiduanTest, DayTableListWithoutAChoiceSendsNothingForItsItem) {
 
 }  // namespace
 }  // namespace changsha_test
+
+namespace changsha_test {
+namespace {
+
+// The window writes to the header it was handed: a broadcast one is named in the
+// one question, and a refusal sends nothing.
+TEST_F(ChangshaFixture, ShiduanWriteToTheBroadcastAddressIsAskedFirst) {
+    quarvel::CChangsha parent;
+    Driver(parent).text(QStringLiteral("设备地址值")) = QStringLiteral("999999999999");
+    Driver(parent).press(QStringLiteral("时区时段费率"));
+    Driver ui(parent.shiduan());
+    ui.tick(QStringLiteral("费率数")) = true;
+    ui.choose(QStringLiteral("操作/方向"), QStringLiteral("写"));
+    host.answers = {false};
+    ui.press(QStringLiteral("通信"));
+    EXPECT_TRUE(takeWritten().empty());
+    ASSERT_EQ(host.confirmations.size(), 1);
+    EXPECT_TRUE(host.confirmations[0].contains(QStringLiteral("999999999999是广播地址")));
+}
+
+}  // namespace
+}  // namespace changsha_test
