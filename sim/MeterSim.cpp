@@ -293,6 +293,16 @@ void MeterSim::setRequestHook(std::function<void(MeterSim&)> hook) {
     m_requestHook = std::move(hook);
 }
 
+void MeterSim::onLineSettings(const platform::LineSettings& settings) {
+    std::lock_guard lock(m_mutex);
+    m_hostBaud = settings.baud;
+}
+
+int MeterSim::hostBaud() const {
+    std::lock_guard lock(m_mutex);
+    return m_hostBaud;
+}
+
 int MeterSim::baudRate() const {
     std::lock_guard lock(m_mutex);
     return m_baud;

@@ -195,6 +195,9 @@ public:
     std::vector<PlannedByte> hear(std::uint8_t byte, std::int64_t tickMs);
 
     void onHostByte(std::uint8_t byte, std::int64_t tickMs, platform::MemoryLine& line) override;
+    // The rate the host's end of the line was last set to; 0 until the host set its line.
+    void onLineSettings(const platform::LineSettings& settings) override;
+    int hostBaud() const;
 
 private:
     enum class AddressMatchKind { Other, Own, Broadcast };
@@ -245,6 +248,7 @@ private:
     std::function<void(bool, const Bytes&)> m_listener;
     std::int64_t m_clockOffsetMs = 0;  // meter clock minus (UTC + 8 h)
     int m_baud = 1200;
+    int m_hostBaud = 0;  // line state, not meter state: reset() keeps it
 };
 
 }  // namespace sim
