@@ -30,6 +30,10 @@ Bytes TimeOf(std::uint16_t di) {
     return Bcd(((month * 100 + day) * 100 + hour) * 100 + minute, 4);
 }
 
+void Append(Bytes& to, const Bytes& bytes) {
+    for (const std::uint8_t b : bytes) to.push_back(b);
+}
+
 void AddTimes(MeterSim& meter, const std::vector<std::uint16_t>& identifiers) {
     for (const std::uint16_t di : identifiers)
         if (!meter.item(di)) meter.setItem(di, TimeOf(di), false);
@@ -60,9 +64,9 @@ void InstallRegisters(MeterSim& meter) {
 // The variable table: instantaneous values that look like a running meter, the
 // counters and times by rule.
 const char* const kVariableItems = R"(
-B611  20 22 ro  # voltages 220, 221, 219 V
-B612  21 22 ro
-B613  19 22 ro
+B611  20 02 ro  # voltages 220, 221, 219 V
+B612  21 02 ro
+B613  19 02 ro
 B621  05 01 ro  # currents 1.05, 2.10, 0.98 A
 B622  10 02 ro
 B623  98 00 ro
@@ -106,7 +110,7 @@ void InstallEvents(MeterSim& meter) {
                                                        ((kind % 16) << 4 | (n - 1)));
             Bytes data = TimeOf(di);
             const Bytes value = Bcd(static_cast<std::uint64_t>(kind) * 1000 + n * 10 + 1, 4);
-            data.insert(data.end(), value.begin(), value.end());
+            Append(data, value);
             meter.setItem(di, data, false);
         }
     }
@@ -141,43 +145,43 @@ Bytes ProllenLoadRecord(int index, LoadRecordShape shape) {
     std::vector<Bytes> blocks(6);
     for (int p = 0; p < 3; ++p) {
         const Bytes v = Bcd(22015 + p * 10 + s, 3);
-        blocks[0].insert(blocks[0].end(), v.begin(), v.end());
+        Append(blocks[0], v);
     }
     for (int p = 0; p < 3; ++p) {
         const Bytes v = Bcd(5123 + p * 100 + s, 3);
-        blocks[0].insert(blocks[0].end(), v.begin(), v.end());
+        Append(blocks[0], v);
     }
     const Bytes frequency = Bcd(5001 - s, 2);
-    blocks[0].insert(blocks[0].end(), frequency.begin(), frequency.end());
+    Append(blocks[0], frequency);
     blocks[1] = {0x00, 0x05};
     for (int p = 0; p < 4; ++p) {
         const Bytes v = Bcd(12345 + p * 1111 + s, 3);
-        blocks[1].insert(blocks[1].end(), v.begin(), v.end());
+        Append(blocks[1], v);
     }
     for (int p = 0; p < 4; ++p) {
         const Bytes v = Bcd(45678 + p * 111 + s, 3);
-        blocks[1].insert(blocks[1].end(), v.begin(), v.end());
+        Append(blocks[1], v);
     }
     for (int p = 0; p < 4; ++p) {
         const Bytes v = Bcd(985 - p * 5, 2);
-        blocks[2].insert(blocks[2].end(), v.begin(), v.end());
+        Append(blocks[2], v);
     }
     for (int b = 3; b <= 4; ++b)
         for (int p = 0; p < 4; ++p) {
             const Bytes v = Bcd(1234567 + b * 1000000 + p * 10101 + s, 4);
-            blocks[b].insert(blocks[b].end(), v.begin(), v.end());
+            Append(blocks[b], v);
         }
     for (int p = 0; p < 2; ++p) {
         const Bytes v = Bcd(12345 + p * 20000 + s, 3);
-        blocks[5].insert(blocks[5].end(), v.begin(), v.end());
+        Append(blocks[5], v);
     }
     if (shape == LoadRecordShape::EmptyFirstBlock) blocks[0].clear();
 
     constexpr std::uint8_t kSeparator = 0xAA;
     Bytes record{0xA0, 0x00, 0x00};
-    record.insert(record.end(), time.begin(), time.end());
+    Append(record, time);
     for (int b = 0; b < 6; ++b) {
-        record.insert(record.end(), blocks[b].begin(), blocks[b].end());
+        Append(record, blocks[b]);
         const bool last = b == 5;
         if (shape == LoadRecordShape::NoSeparator) continue;
         if (last && shape == LoadRecordShape::MissingSixthSeparator) continue;
@@ -207,7 +211,7 @@ void InstallLoadRecords(MeterSim& meter) {
         return [index](const MeterSim&, const Bytes& args) -> std::optional<Bytes> {
             Bytes out{args.empty() ? std::uint8_t{0x01} : args[0]};
             const Bytes record = ProllenLoadRecord(index, kShapes[index]);
-            out.insert(out.end(), record.begin(), record.end());
+            Append(out, record);
             return out;
         };
     };
@@ -221,7 +225,7 @@ void InstallLoadRecords(MeterSim& meter) {
             const Bytes record = ProllenLoadRecord(i, kShapes[i]);
             if (args.size() >= 5 && args[1] == record[6] && args[2] == record[5] &&
                 args[3] == record[4] && args[4] == record[3]) {
-                out.insert(out.end(), record.begin(), record.end());
+                Append(out, record);
                 return out;
             }
         }

@@ -76,8 +76,8 @@ QString checkDataReply(const Bytes& reply, int count, int frameLength, std::uint
     if (frameLength < 12 || at(reply, count, frameLength - 1) != kEnd)
         return QStringLiteral("结束符不正确");
     if (!checksumOk(reply, count, frameLength - 2)) return QStringLiteral("校验和不正确");
-    if (at(reply, count, 10) != ((di & 0xFF) + 0x33 & 0xFF) ||
-        at(reply, count, 11) != ((di >> 8) + 0x33 & 0xFF))
+    if (at(reply, count, 10) != (((di & 0xFF) + 0x33) & 0xFF) ||
+        at(reply, count, 11) != (((di >> 8) + 0x33) & 0xFF))
         return QStringLiteral("数据标识不正确");
     return {};
 }
