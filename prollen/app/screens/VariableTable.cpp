@@ -65,19 +65,19 @@ QString CVariableTable::title() const {
 std::vector<screen::Control> CVariableTable::controls() {
     std::vector<screen::Control> c;
     c.push_back(heading(QStringLiteral("读    写    变    量    表")));
+    // Each row: its caption, then a tick box named by its phase beside its field.
     for (int r = 0; r < kRows; ++r) {
         const QString row = QString::fromUtf16(kGridRows[r].label);
+        screen::Control label = heading(row, kGridGroup);
+        label.row = r;
+        label.column = 0;
+        c.push_back(label);
         for (int col = 0; col < kColumns; ++col) {
             if (kGridRows[r].di[col] == 0) continue;
             const QString column = QString::fromUtf16(kColumnHeaders[col]);
-            screen::Control box = screen::check(row + column, &m_gridTicks[r][col], kGridGroup, r,
-                                                col * 2);
-            box.rowHeader = row;
-            box.columnHeader = column;
-            box.captionShown = false;
-            c.push_back(box);
-            screen::Control field = display(row + column, &m_grid[r][col], kGridGroup, r,
-                                            col * 2 + 1);
+            c.push_back(screen::check(column, &m_gridTicks[r][col], kGridGroup, r, 1 + col * 2));
+            screen::Control field =
+                display(row + column, &m_grid[r][col], kGridGroup, r, 2 + col * 2);
             field.captionShown = false;
             c.push_back(field);
         }
