@@ -198,12 +198,10 @@ void CXiningLoadOne::opening() {
 }
 
 void CXiningLoadOne::read() {
-    // The order of the items as the meter is asked: the table order, the
-    // average voltage last.
-    const int order[kItems] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    // Items are asked in their index order: the table order, the average voltage last.
     std::vector<ReadItem> items;
     std::vector<int> which;
-    for (int item : order)
+    for (int item = 0; item < kItems; ++item)
         if (m_ticks[item]) {
             items.push_back({identifier(item), length(item)});
             which.push_back(item);
