@@ -1,14 +1,17 @@
 // Prollen link scenarios: a pass of ReadData requests against the simulated
-// meter served on a pseudo-terminal in real time.
+// meter served on a pseudo-terminal in real time, and the energy screen reading
+// all fifteen of its items.
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "bench/BenchScenario.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
+#include "prollen/app/screens/RegisterReads.h"
 #include "prollen/link/ProllenComm.h"
 #include "sim/MeterSim.h"
 #include "sim/PtyMeterServer.h"
@@ -33,7 +36,38 @@ double PrescribedMs(int sendPause, int receivePause) {
     return kSentBytes * sendPause + replyAfterSend + (kItemBytes + 14 - 1) * receivePause;
 }
 
-ScenarioResult RunPass(const QString& name, bool firstStartKeys) {
+// One pass on the link: returns how many of its `requests` were accepted.
+using Pass = std::function<int(prollen::CProllenComm&)>;
+
+int ReadRegisters(prollen::CProllenComm& comm) {
+    int accepted = 0;
+    const std::uint16_t items[] = {0x9010, 0x9011, 0x9012, 0x9013, 0x9014};
+    for (int i = 0; i < kRequests; ++i) {
+        platform::Bytes out;
+        if (comm.ReadData(items[i % 5], kItemBytes, out)) ++accepted;
+    }
+    return accepted;
+}
+
+// "读电量" with every tariff and the total ticked: fifteen requests.
+constexpr int kEnergyItems = 15;
+int ReadEnergyScreen(prollen::CProllenComm& comm) {
+    prollen::CRegisterReads screen(comm, prollen::CRegisterReads::Kind::Energy);
+    screen.opening();
+    screen.m_tariffTicks.fill(true);
+    screen.read();
+    // A field that was read holds a number: not "无" (failed), not "无效", not empty.
+    const auto read = [](const QString& text) {
+        return !text.isEmpty() && text != QStringLiteral("无") && text != prollen::kInvalidText;
+    };
+    int accepted = read(screen.m_total) ? 1 : 0;
+    for (const QString& t : screen.m_tariffs)
+        if (read(t)) ++accepted;
+    return accepted;
+}
+
+ScenarioResult RunPass(const QString& name, bool firstStartKeys, int requests = kRequests,
+                       const Pass& pass = ReadRegisters) {
     ScenarioResult result;
     result.name = name;
 
@@ -69,26 +103,21 @@ ScenarioResult RunPass(const QString& name, bool firstStartKeys) {
     const int sendPause = firstStartKeys ? 10 : 0;
     const int receivePause = comm.receivePauseMs();
 
-    int accepted = 0;
-    const std::uint16_t items[] = {0x9010, 0x9011, 0x9012, 0x9013, 0x9014};
     const double cpuStart = ProcessCpuSeconds();
     const double wallStart = WallSeconds();
-    for (int i = 0; i < kRequests; ++i) {
-        platform::Bytes out;
-        if (comm.ReadData(items[i % 5], kItemBytes, out)) ++accepted;
-    }
+    const int accepted = pass(comm);
     const double wall = WallSeconds() - wallStart;
     const double cpu = ProcessCpuSeconds() - cpuStart;
     server.stop();
 
-    result.measuredMsPerRequest = wall * 1000.0 / kRequests;
+    result.measuredMsPerRequest = wall * 1000.0 / requests;
     result.prescribedMsPerRequest = PrescribedMs(sendPause, receivePause);
     result.cpuShare = wall > 0 ? cpu / wall : 0;
-    result.valid = accepted == kRequests;
+    result.valid = accepted == requests;
 
     std::printf("%s: send pause %d ms, receive pause %d ms, meter answers after %d ms\n",
                 qPrintable(name), sendPause, receivePause, kMeterDelayMs);
-    std::printf("  %d ReadData requests of %d bytes, %d accepted, replies of %d bytes\n", kRequests,
+    std::printf("  %d ReadData requests of %d bytes, %d accepted, replies of %d bytes\n", requests,
                 kSentBytes, accepted, kItemBytes + 14);
     std::printf("  measured %.1f ms/request, prescribed %.1f ms/request, ratio %.4f\n",
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
@@ -104,6 +133,10 @@ void AddProllenScenarios(std::vector<Scenario>& scenarios) {
                          [] { return RunPass(QStringLiteral("prollen_defaults"), false); }});
     scenarios.push_back({QStringLiteral("prollen_first_start"),
                          [] { return RunPass(QStringLiteral("prollen_first_start"), true); }});
+    scenarios.push_back({QStringLiteral("prollen_energy_screen"), [] {
+                             return RunPass(QStringLiteral("prollen_energy_screen"), false,
+                                            kEnergyItems, ReadEnergyScreen);
+                         }});
 }
 
 }  // namespace bench

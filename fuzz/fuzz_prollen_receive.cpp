@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to Prollen's reply checks and decoders as the bytes of
 // one reply: the fixed reply check (read and write form), the decoders of the
 // basic commands (write address, rate change, password change, demand reset,
-// meter clear) and the load-record block extraction, all pure functions
-// without clock waits. The raw input also goes through the frame helpers, the
+// meter clear), the read and block reply checks, the load-record block
+// extraction and splitter and the value decoders of the data screens, all pure
+// functions without clock waits. The raw input also goes through the frame helpers, the
 // delay conversion and the traffic layout.
 //
 // Input: byte 0 is the reply length the check is asked for (count), byte 1 the
@@ -12,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "prollen/link/LoadRecord.h"
 #include "prollen/link/ProllenComm.h"
+#include "prollen/link/ProllenDecode.h"
 #include "prollen/link/ProllenFrame.h"
 #include "prollen/link/ProllenReplies.h"
 #include "prollen/link/TrafficLayout.h"
@@ -60,7 +63,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prollen::DecodeClearReply(reply, 0x90);
     prollen::DecodeClearReply(reply, 0x89);
     prollen::ErrorBitsText(expected);
+    // The read and block checks, for an identifier taken from the input.
+    const auto di = static_cast<std::uint16_t>(expected << 8 | count);
+    for (const auto& a : {broadcast, address}) {
+        prollen::CheckReadReply(reply, arrived, a, di, arrived - 14);
+        prollen::CheckReadReply(reply, count, a, di, expected);
+        prollen::CheckBlockReply(reply, arrived, a, {static_cast<std::uint8_t>(count), expected});
+        prollen::CheckBlockReply(reply, count, a, {});
+    }
     prollen::BlockData(reply, count);
-    prollen::BlockData(reply, arrived);
+    const platform::Bytes block = prollen::BlockData(reply, arrived);
+
+    // The splitter over the block and over the raw reply taken as a record.
+    prollen::SplitLoadRecord(block);
+    prollen::SplitLoadRecord(reply);
+    // Every decoder at every offset and width the screens use, and at the input's own.
+    const prollen::FieldFormat formats[] = {
+        prollen::valueFormat(2, 8, 2), prollen::valueFormat(4, 6, 4, 10),
+        prollen::valueFormat(expected % 12, expected % 20, count % 12, count % 200 - 50),
+        prollen::numberFormat(8), prollen::numberFormat(expected % 24), prollen::hexFormat(),
+        prollen::orderedFormat()};
+    for (int first = -1; first <= std::min(arrived, 16); ++first)
+        for (const int n : {1, 2, 3, 4, 8, count % 32})
+            for (const prollen::FieldFormat& f : formats) prollen::FormatField(reply, first, n, f);
+    prollen::BcdToValue(reply, expected, count, count % 40 - 10);
+    prollen::BcdToNumber(reply, expected, count);
+    prollen::PadDigits(prollen::BcdToNumber(reply, 0, arrived), expected % 30 - 5);
     return 0;
 }

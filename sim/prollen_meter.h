@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/platform/Bytes.h"
+
 namespace sim {
 
 class MeterSim;
@@ -10,5 +12,19 @@ class MeterSim;
 // the given address. False when the address is not twelve hexadecimal digits
 // (the meter then answers at the persona's own address, twelve digits 9).
 bool SetUpProllenMeter(MeterSim& meter, const QString& address = QStringLiteral("999999999999"));
+
+// The shapes of the load records the "prollen" persona keeps.
+enum class LoadRecordShape {
+    Whole,                  // six blocks, each ended by its separator
+    MissingSixthSeparator,  // the demand block has no separator after it
+    ExtraSeparators,        // two more separators after the sixth
+    EmptyFirstBlock,        // the first separator directly follows the time
+    NoSeparator,            // the blocks run together without any separator
+};
+
+// Load record `index` (time 03-18 12:00 plus 15 minutes per index) in a shape,
+// plain values: A0, 00, its length, the time MM DD hh mm (month first, the
+// order the screen shows it), then the six blocks.
+platform::Bytes ProllenLoadRecord(int index, LoadRecordShape shape);
 
 }  // namespace sim

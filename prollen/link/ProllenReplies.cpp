@@ -41,6 +41,88 @@ QString CheckReplyFrame(const Bytes& reply, int count, const std::array<std::uin
     return {};
 }
 
+namespace {
+
+constexpr std::uint8_t kReadReply = 0x81;
+constexpr std::uint8_t kErrorBit = 0x40;
+
+// Sum of bytes 0 .. end-1 against the byte at end.
+bool checksumOk(const Bytes& reply, int count, int end) {
+    std::uint8_t sum = 0;
+    for (int i = 0; i < end; ++i) {
+        const int b = at(reply, count, i);
+        if (b < 0) return false;
+        sum = static_cast<std::uint8_t>(sum + b);
+    }
+    return at(reply, count, end) == sum;
+}
+
+// What follows the start bytes and address: an error reply, the control code,
+// the frame of `frameLength` bytes, its checksum and the echoed identifier.
+QString checkDataReply(const Bytes& reply, int count, int frameLength, std::uint16_t di) {
+    const int control = at(reply, count, 8);
+    if (control >= 0 && (control & kErrorBit)) {
+        // An error reply has its own (short) length: judge it by that.
+        const int length = at(reply, count, 9);
+        const int end = 10 + std::max(length, 0);
+        if (length < 0 || at(reply, count, end + 1) != kEnd)
+            return QStringLiteral("结束符不正确");
+        if (!checksumOk(reply, count, end)) return QStringLiteral("校验和不正确");
+        const int status = length >= 1 ? at(reply, count, 10) : -1;
+        return QStringLiteral("电表返回错误应答：") +
+               ErrorBitsText(status < 0 ? 0 : static_cast<std::uint8_t>(status - 0x33));
+    }
+    if (control != kReadReply) return QStringLiteral("控制码不正确");
+    if (frameLength < 12 || at(reply, count, frameLength - 1) != kEnd)
+        return QStringLiteral("结束符不正确");
+    if (!checksumOk(reply, count, frameLength - 2)) return QStringLiteral("校验和不正确");
+    if (at(reply, count, 10) != (((di & 0xFF) + 0x33) & 0xFF) ||
+        at(reply, count, 11) != (((di >> 8) + 0x33) & 0xFF))
+        return QStringLiteral("数据标识不正确");
+    return {};
+}
+
+}  // namespace
+
+QString CheckReadReply(const Bytes& reply, int count, const std::array<std::uint8_t, 6>& address,
+                       std::uint16_t di, int length) {
+    if (at(reply, count, 0) != kStart) return QStringLiteral("帧起始符不正确");
+    for (int i = 0; i < 6; ++i)
+        if (at(reply, count, 1 + i) != address[i]) return QStringLiteral("地址域不正确");
+    if (at(reply, count, 7) != kStart) return QStringLiteral("帧起始符不正确");
+    const int control = at(reply, count, 8);
+    const bool error = control >= 0 && (control & kErrorBit);
+    if (!error) {
+        // The frame as the other fixed replies are checked first.
+        const QString frame = CheckReplyFrame(reply, count, address, false);
+        if (!frame.isEmpty()) return frame;
+    }
+    const QString data = checkDataReply(reply, count, count, di);
+    if (!data.isEmpty()) return data;
+    if (at(reply, count, 9) != length + 2) return QStringLiteral("数据长度域不正确");
+    return {};
+}
+
+QString CheckBlockReply(const Bytes& reply, int arrived,
+                        const std::array<std::uint8_t, 6>& address, const Bytes& selector) {
+    arrived = std::clamp(arrived, 0, static_cast<int>(reply.size()));
+    // Not even the length byte arrived.
+    if (arrived <= 9) return QStringLiteral("应答帧长度不正确");
+    if (at(reply, arrived, 0) != kStart) return QStringLiteral("帧起始符不正确");
+    for (int i = 0; i < 6; ++i)
+        if (at(reply, arrived, 1 + i) != address[i]) return QStringLiteral("地址域不正确");
+    if (at(reply, arrived, 7) != kStart) return QStringLiteral("帧起始符不正确");
+    const int length = at(reply, arrived, 9);
+    if (length < 0) return QStringLiteral("应答帧长度不正确");
+    const int frameLength = length + 12;
+    const int control = at(reply, arrived, 8);
+    if (!(control & kErrorBit) && arrived < frameLength)
+        return QStringLiteral("应答帧长度不正确");
+    const std::uint16_t di = static_cast<std::uint16_t>(
+        (selector.size() > 0 ? selector[0] : 0) | (selector.size() > 1 ? selector[1] << 8 : 0));
+    return checkDataReply(reply, arrived, frameLength, di);
+}
+
 QString DecodeWriteAddressReply(const Bytes& reply) {
     if (at(reply, 12, 8) != 0x8A) return QStringLiteral("控制码不正确");
     if (at(reply, 12, 9) != 0) return QStringLiteral("数据长度域不正确");

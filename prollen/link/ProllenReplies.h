@@ -18,6 +18,18 @@ using platform::Bytes;
 QString CheckReplyFrame(const Bytes& reply, int count, const std::array<std::uint8_t, 6>& address,
                         bool writeReply);
 
+// The reply to a read of item `di` with `length` data bytes, received as `count`
+// bytes: start bytes and address, then an error reply (control with bit 6 set,
+// its own length, checksum and end byte) named with the meter's reasons, then
+// the control code, end byte, checksum, length byte and echoed identifier.
+QString CheckReadReply(const Bytes& reply, int count, const std::array<std::uint8_t, 6>& address,
+                       std::uint16_t di, int length);
+// The reply to a load-record block request of `arrived` bytes: the same checks,
+// the frame's extent taken from its length byte; `selector` starts with the
+// identifier DI0 DI1 the reply must echo.
+QString CheckBlockReply(const Bytes& reply, int arrived,
+                        const std::array<std::uint8_t, 6>& address, const Bytes& selector);
+
 // The basic commands' replies, after CheckReplyFrame passed.
 QString DecodeWriteAddressReply(const Bytes& reply);
 QString DecodeChangeBaudReply(const Bytes& reply, std::uint8_t featureWord);

@@ -76,7 +76,24 @@ bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
     // The 14-byte frame and one trailing 0x00.
     if (sendBuilt(15) == 0) return false;
     Bytes reply;
-    if (!receiveExpected(reply, length + 14, false)) return false;
+    const int expected = length + 14;
+    const int got = ReceiveFixed(reply, expected);
+    if (m_receiveStopped) return false;
+    if (got == 0) {
+        ShowStatus(QStringLiteral("无应答"));
+        return false;
+    }
+    if (got != expected) {
+        ShowStatus(QStringLiteral("应答帧长度不正确"));
+        return false;
+    }
+    const QString failure = CheckReadReply(
+        reply, got, AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)), di,
+        length);
+    if (!failure.isEmpty()) {
+        ShowStatus(failure);
+        return false;
+    }
     out.assign(reply.begin() + kReadDataOffset, reply.begin() + kReadDataOffset + length);
     return true;
 }
@@ -95,9 +112,11 @@ bool CProllenComm::ReadBlock(const Bytes& selector, bool shortForm, Bytes& out) 
         ShowStatus(QStringLiteral("无应答"));
         return false;
     }
-    if (n <= 9) {
-        // Not even the length byte arrived.
-        ShowStatus(QStringLiteral("应答帧长度不正确"));
+    const QString failure = CheckBlockReply(
+        reply, n, AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)),
+        selector);
+    if (!failure.isEmpty()) {
+        ShowStatus(failure);
         return false;
     }
     out = BlockData(reply, n);

@@ -68,8 +68,9 @@ TEST_F(SimFixture, CatalogEntriesNameTheProllenPersona) {
         ++available;
         EXPECT_EQ(e.persona, QStringLiteral("prollen")) << e.caption.toStdString();
     }
-    // 端口初始化, the three settings screens and the six basic commands.
-    EXPECT_EQ(available, 10);
+    // 端口初始化, the three settings screens, the six basic commands and the eight
+    // data screens of 表操作.
+    EXPECT_EQ(available, 18);
 }
 
 }  // namespace

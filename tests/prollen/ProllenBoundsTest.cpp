@@ -18,9 +18,12 @@ TEST_F(LinkFixture, ReadBlockTakesTheLengthByteButNothingPastWhatArrived) {
     EXPECT_EQ(out, (Bytes{0xD3, 0x33, 0x34, 0x35, 0xA9, 0x16}));
     EXPECT_EQ(host.trafficLines.back().bytes, kBlockReply);
 
-    // The long form sends seven selector bytes and four 0x00.
+    // The long form sends seven selector bytes and four 0x00; the reply echoes 10 D1.
     line.clearHistory();
-    meter.arm(kBlockReply, 23);
+    Bytes echo10 = kBlockReply;
+    echo10[10] = 0x43;
+    echo10[17] = 0xA7;
+    meter.arm(echo10, 23);
     ASSERT_TRUE(comm.ReadBlock({0x10, 0xD1, 0x01, 0x30, 0x12, 0x18, 0x03}, false, out));
     const Bytes sent = line.hostWritten();
     ASSERT_EQ(sent.size(), 23u);
@@ -44,9 +47,10 @@ TEST_F(LinkFixture, ReceiveVariableStopsAtItsBufferWhateverTheLineSends) {
     for (const auto& c : cases) {
         meter.arm(c.reply, 19, 5, c.spacingMs);
         Bytes out;
-        ASSERT_TRUE(comm.ReadBlock({0x11, 0xD1, 0x01}, true, out)) << c.name;
+        // Neither frame is whole (no end byte where the length byte puts it): refused.
+        EXPECT_FALSE(comm.ReadBlock({0x11, 0xD1, 0x01}, true, out)) << c.name;
         EXPECT_EQ(host.trafficLines.back().bytes.size(), 300u) << c.name;
-        EXPECT_EQ(out.size(), static_cast<std::size_t>(c.reply[9])) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
         clock.advance(5000);
     }
 }
@@ -64,14 +68,15 @@ TEST_F(LinkFixture, ReceiveVariableWaitsForALateEndByteWithinTheReplyWait) {
     EXPECT_EQ(reply[17], 0x16);
     EXPECT_EQ(reply[18], 0x00);
 
-    // A reply cut short: everything that came, after waiting the reply wait for the end.
+    // A reply cut short: refused after waiting the reply wait for the end.
     clock.advance(1000);
     Bytes cut(kBlockReply.begin(), kBlockReply.begin() + 15);
     meter.arm(cut, 19);
     Bytes out;
     const auto start = clock.tickMs();
-    ASSERT_TRUE(comm.ReadBlock({0x11, 0xD1, 0x01}, true, out));
-    EXPECT_EQ(out, (Bytes{0xD3, 0x33}));
+    EXPECT_FALSE(comm.ReadBlock({0x12, 0xD1, 0x01}, true, out));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("应答帧长度不正确"));
+    EXPECT_TRUE(out.empty());
     EXPECT_GT(clock.tickMs() - start, 3000);
     EXPECT_LT(clock.tickMs() - start, 6000);
 }

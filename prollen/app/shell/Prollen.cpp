@@ -25,6 +25,10 @@ namespace {
 const std::pair<const char*, const char*> kShotNames[] = {
     {"从站设置", "slave-setup"},     {"端口设置", "port-settings"},   {"选项设置", "options"},
     {"更改通讯速率", "rate-change"}, {"修改密码", "password-change"},
+    {"读电量", "energy"},             {"读最大需量", "demand"},        {"读取发生时间", "demand-time"},
+    {"读写变量表", "variable-table"}, {"读自定义数据", "user-defined-data"},
+    {"读负荷记录数据", "load-record"}, {"负荷数据（西宁表一）", "xining-load-one"},
+    {"负荷数据（西宁表二）", "xining-load-two"},
 };
 
 }  // namespace
