@@ -34,7 +34,7 @@ struct Group {
     const char* caption;
 };
 constexpr Group kGroups[] = {
-    {0, "电压"},   {6, "电流"},   {9, "有功功率"}, {13, "无功功率"},
+    {0, "电压、电流"}, {9, "有功功率"}, {13, "无功功率"},
     {17, "视在功率"}, {21, "功率因素"}, {25, "频率"},   {28, "电量及需量"},
 };
 
@@ -75,15 +75,17 @@ std::vector<Control> CModbus1::controls() {
         const QString caption = QString::fromUtf8(kItems[i].caption);
         controls.push_back(screen::check(caption, &m_items[i], group, row, 0));
         // The value beside its box, named after it; the unit follows the field.
-        Control value = screen::text(caption + QStringLiteral("值"), &m_values[i], 24, group, row, 1);
+        Control value = screen::text(caption + QStringLiteral("值"), &m_values[i], 48, group, row, 1);
         value.captionShown = false;
         value.readOnly = true;
         value.unit = QString::fromUtf8(kItems[i].unit);
         controls.push_back(value);
         ++row;
     }
+    // The notes sit in a group of their own, after the values.
     Control note1;
     note1.kind = screen::ControlKind::Label;
+    note1.group = QStringLiteral("说明");
     note1.caption = QStringLiteral("注：所有显示均是一次侧数据，所以有些项目须乘CTPT值");
     controls.push_back(note1);
     Control note2 = note1;
