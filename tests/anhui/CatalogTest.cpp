@@ -23,8 +23,10 @@ TEST(QuarvelCatalog, KeepsTheMenuOrderWithTheRegisteredAnhuiScreensAndTheirPerso
     EXPECT_EQ(entries[8].caption, quarvel::kInfoCaption);
 
     QStringList available;
+    // Other suites fill their own menus; here only the shell's and the Anhui ones count.
     for (const screen::ScreenEntry& e : entries) {
         if (!e.available()) continue;
+        if (e.menu != quarvel::kAnhuiMenu && e.caption != quarvel::kSettingsCaption) continue;
         available << e.caption;
         if (e.menu == quarvel::kAnhuiMenu) EXPECT_EQ(e.persona, "anhui") << e.caption.toStdString();
     }
