@@ -107,8 +107,8 @@ ScenarioResult RunModbusReads() {
 
     std::printf("%s: ZJYS %d, RECEIVEDELAY %d, MLYS %d, libmodbus slave on %s\n",
                 qPrintable(result.name), zjys, receiveDelay, mlys, qPrintable(path));
-    std::printf("  %d reads of all 31 items (%d bytes sent), %d accepted, reply %d bytes\n",
-                kReads, host.lastSentBytes, accepted, host.lastReplyBytes);
+    std::printf("  %d reads of all 31 items (%d bytes sent), %d accepted, reply %d bytes\n", kReads,
+                host.lastSentBytes, accepted, host.lastReplyBytes);
     std::printf("  measured %.1f ms/read, prescribed %.1f ms/read, ratio %.4f\n",
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
     std::printf("  process CPU %.3f s over %.2f s wall: %.4f\n", cpu, wall, result.cpuShare);

@@ -110,13 +110,27 @@ ModbusReply CheckModbusReply(const Bytes& reply, std::uint8_t slave, int registe
 QString ModbusExceptionText(std::uint8_t code) {
     QString meaning;
     switch (code) {
-    case 0x01: meaning = QStringLiteral("非法功能"); break;
-    case 0x02: meaning = QStringLiteral("非法数据地址"); break;
-    case 0x03: meaning = QStringLiteral("非法数据值"); break;
-    case 0x04: meaning = QStringLiteral("从站设备故障"); break;
-    case 0x05: meaning = QStringLiteral("已确认，正在处理"); break;
-    case 0x06: meaning = QStringLiteral("从站设备忙"); break;
-    default: meaning = QStringLiteral("未知异常"); break;
+        case 0x01:
+            meaning = QStringLiteral("非法功能");
+            break;
+        case 0x02:
+            meaning = QStringLiteral("非法数据地址");
+            break;
+        case 0x03:
+            meaning = QStringLiteral("非法数据值");
+            break;
+        case 0x04:
+            meaning = QStringLiteral("从站设备故障");
+            break;
+        case 0x05:
+            meaning = QStringLiteral("已确认，正在处理");
+            break;
+        case 0x06:
+            meaning = QStringLiteral("从站设备忙");
+            break;
+        default:
+            meaning = QStringLiteral("未知异常");
+            break;
     }
     return QStringLiteral("Modbus异常应答：%1(%2)")
         .arg(meaning, QString::asprintf("%02X", static_cast<unsigned>(code)));

@@ -58,13 +58,15 @@ TEST(GpsRecord, ARecordThatDoesNotPassSaysWhy) {
         {{}, false, "GPS数据不完整：收到0个字节，一条记录需18个字节"},
         {{0x42, 0x09, 0x30}, false, "GPS数据不完整：收到3个字节，一条记录需18个字节"},
         // Begins one byte late: no "B" with a carriage return 17 bytes on.
-        {Bytes(march.begin() + 1, march.end()), false, "GPS数据不完整：收到17个字节，一条记录需18个字节"},
+        {Bytes(march.begin() + 1, march.end()), false,
+         "GPS数据不完整：收到17个字节，一条记录需18个字节"},
         {Bytes(20, 0x41), false, "GPS数据中没有完整的记录（以“B”开头、第18字节为回车）"},
         {Record({0x09, 0x5A, 0x00, 0x20, 0x26, 0x03, 0x15}), true, "GPS记录的分钟不是BCD码：5A"},
         {Record({0x24, 0x30, 0x00, 0x20, 0x26, 0x03, 0x15}), true, "GPS记录的小时超出范围：24"},
         {Record({0x09, 0x30, 0x00, 0x20, 0x26, 0x13, 0x15}), true, "GPS记录的月超出范围：13"},
         {Record({0x09, 0x30, 0x00, 0x21, 0x26, 0x03, 0x15}), true, "GPS记录的世纪超出范围：21"},
-        {Record({0x09, 0x30, 0x00, 0x20, 0x26, 0x02, 0x30}), true, "GPS记录的日期不存在：2026年2月30日"},
+        {Record({0x09, 0x30, 0x00, 0x20, 0x26, 0x02, 0x30}), true,
+         "GPS记录的日期不存在：2026年2月30日"},
         {Record({0x09, 0x30, 0x00, 0x20, 0x26, 0x03, 0x15}, 0x56), true,
          "GPS接收机没有与卫星对准（第17字节不是“$”），时间不可靠，未对时"},
     };

@@ -63,8 +63,9 @@ TEST_F(GpsScreen, ALockedRecordSetsTheClockAndTheStoredSettingsStay) {
     driver.choice(QStringLiteral("GPS串口选择")) = 1;  // 串口2
     press();
     attach(nullptr);
-    EXPECT_EQ(host.messages, (QStringList{QStringLiteral("对时成功"), QStringLiteral("已与卫星对准!"),
-                                          QStringLiteral("已恢复原来串口设置！")}));
+    EXPECT_EQ(host.messages,
+              (QStringList{QStringLiteral("对时成功"), QStringLiteral("已与卫星对准!"),
+                           QStringLiteral("已恢复原来串口设置！")}));
     const QDateTime set(QDate(2026, 3, 15), QTime(1, 30, 0, 500), Qt::UTC);
     EXPECT_GE(clock.nowUtc(), set);
     EXPECT_LT(clock.nowUtc(), set.addMSecs(1000));
@@ -170,9 +171,10 @@ TEST_F(GpsScreen, AClockThatRefusesIsReportedWithWhatIsMissing) {
     attach(&receiver);
     press();
     attach(nullptr);
-    EXPECT_EQ(host.messages,
-              (QStringList{QStringLiteral("对时不成功：没有设置系统时钟的权限：需要 CAP_SYS_TIME 权限"),
-                           QStringLiteral("已与卫星对准!"), QStringLiteral("已恢复原来串口设置！")}));
+    EXPECT_EQ(
+        host.messages,
+        (QStringList{QStringLiteral("对时不成功：没有设置系统时钟的权限：需要 CAP_SYS_TIME 权限"),
+                     QStringLiteral("已与卫星对准!"), QStringLiteral("已恢复原来串口设置！")}));
     EXPECT_TRUE(clockUntouched());
     expectSettingsUntouched();
 }

@@ -66,12 +66,12 @@ TEST_F(LibmodbusSlave, AllItemsAreReadWithOneRequest) {
         driver.tick(QString::fromUtf8(quarvel::CModbus1::kItems[i].caption)) = true;
     driver.press(QStringLiteral("抄  读"));
     const char* expected[] = {
-        "10.500000",  "10.250000",     "10.750000",    "18.250000",  "18.500000",  "18.125000",
-        "125.500000", "126.250000",    "124.750000",   "3.875000",   "1.250000",   "1.375000",
-        "1.250000",   "820.500000",    "270.250000",   "275.500000", "274.750000", "3.968750",
-        "1.312500",   "1.343750",      "1.312500",     "978.000000", "977.500000", "979.000000",
-        "978.500000", "50.000000",     "50.000000",    "49.968750",  "123456.500000",
-        "54321.250000", "4.125000",
+        "10.500000",  "10.250000",  "10.750000",  "18.250000",  "18.500000",     "18.125000",
+        "125.500000", "126.250000", "124.750000", "3.875000",   "1.250000",      "1.375000",
+        "1.250000",   "820.500000", "270.250000", "275.500000", "274.750000",    "3.968750",
+        "1.312500",   "1.343750",   "1.312500",   "978.000000", "977.500000",    "979.000000",
+        "978.500000", "50.000000",  "50.000000",  "49.968750",  "123456.500000", "54321.250000",
+        "4.125000",
     };
     for (int i = 0; i < quarvel::CModbus1::kItemCount; ++i) {
         const QString caption = QString::fromUtf8(quarvel::CModbus1::kItems[i].caption);
@@ -80,8 +80,7 @@ TEST_F(LibmodbusSlave, AllItemsAreReadWithOneRequest) {
     }
     EXPECT_EQ(host.lastStatus(), QStringLiteral("校验和正确!"));
     ASSERT_EQ(host.trafficLines.size(), 2u);
-    EXPECT_EQ(host.trafficLines[0].bytes,
-              (Bytes{0x01, 0x03, 0x04, 0x21, 0x00, 0x3E, 0x95, 0x20}));
+    EXPECT_EQ(host.trafficLines[0].bytes, (Bytes{0x01, 0x03, 0x04, 0x21, 0x00, 0x3E, 0x95, 0x20}));
     EXPECT_EQ(host.trafficLines[1].bytes.size(), 3u + 124u + 2u);
 }
 

@@ -11,7 +11,9 @@ class ModbusScreen : public ToolsFixture {
 protected:
     ModbusScreen() : ToolsFixture("modbus") { screen.opening(); }
 
-    QString& value(const char* caption) { return driver.text(QString::fromUtf8(caption) + QStringLiteral("值")); }
+    QString& value(const char* caption) {
+        return driver.text(QString::fromUtf8(caption) + QStringLiteral("值"));
+    }
     bool& box(const char* caption) { return driver.tick(QString::fromUtf8(caption)); }
     void read() { driver.press(QStringLiteral("抄  读")); }
 
@@ -120,7 +122,8 @@ private:
 };
 
 TEST_F(ModbusScreen, NotANumberAndInfinityAreShownAsSuch) {
-    FixedReply slave({0x01, 0x03, 0x08, 0x7F, 0xC0, 0x00, 0x00, 0xFF, 0x80, 0x00, 0x00, 0x23, 0x43});
+    FixedReply slave(
+        {0x01, 0x03, 0x08, 0x7F, 0xC0, 0x00, 0x00, 0xFF, 0x80, 0x00, 0x00, 0x23, 0x43});
     attach(&slave);
     box("A相电压") = true;
     box("B相电压") = true;

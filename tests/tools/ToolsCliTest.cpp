@@ -41,8 +41,8 @@ protected:
     QString serve(const char* device) {
         const QString link = dir.filePath(QStringLiteral("line"));
         sim.start(QStringLiteral(METERSIM_PATH),
-                  {QStringLiteral("--device"), QString::fromLatin1(device), QStringLiteral("--link"),
-                   link});
+                  {QStringLiteral("--device"), QString::fromLatin1(device),
+                   QStringLiteral("--link"), link});
         EXPECT_TRUE(sim.waitForStarted(5000));
         for (int i = 0; i < 100 && !QFile::exists(link); ++i) QThread::msleep(20);
         EXPECT_TRUE(QFile::exists(link));
@@ -89,16 +89,19 @@ TEST_F(ToolsCli, GpsSetsTheProgramsOwnClockInDemoModeAndStoresNothing) {
     EXPECT_EQ(texts(doc, "messages"),
               (QStringList{QStringLiteral("对时成功"), QStringLiteral("已与卫星对准!"),
                            QStringLiteral("已恢复原来串口设置！")}));
-    EXPECT_EQ(texts(doc, "status").value(0), QStringLiteral("未选择GPS串口，读取串口1（/dev/ttyS0）"));
+    EXPECT_EQ(texts(doc, "status").value(0),
+              QStringLiteral("未选择GPS串口，读取串口1（/dev/ttyS0）"));
     EXPECT_TRUE(storedKeys().isEmpty()) << storedKeys().join(' ').toStdString();
 }
 
 TEST_F(ToolsCli, ModbusReaderOnAPseudoTerminalTellsAnExceptionReplyApart) {
     const QString line = serve("modbus");
-    const QStringList common{QStringLiteral("--port"), line, QStringLiteral("--setting"),
-                             QStringLiteral("RECEIVEDELAY=50"), QStringLiteral("埃塞俄比亚表"),
-                             QStringLiteral("--tick"), QStringLiteral("最大需量")};
-    QJsonObject doc = run(common + QStringList{QStringLiteral("--press"), QStringLiteral("抄  读")});
+    const QStringList common{QStringLiteral("--port"),       line,
+                             QStringLiteral("--setting"),    QStringLiteral("RECEIVEDELAY=50"),
+                             QStringLiteral("埃塞俄比亚表"), QStringLiteral("--tick"),
+                             QStringLiteral("最大需量")};
+    QJsonObject doc =
+        run(common + QStringList{QStringLiteral("--press"), QStringLiteral("抄  读")});
     EXPECT_EQ(control(doc, "电量及需量/最大需量值"), QStringLiteral("4.125000"));
     doc = run(common + QStringList{QStringLiteral("--set"), QStringLiteral("表地址=F3"),
                                    QStringLiteral("--press"), QStringLiteral("抄  读")});
@@ -130,8 +133,9 @@ TEST_F(ToolsCli, GpsOnAPseudoTerminalSetsTheClockOnlyFromALockedRecord) {
 TEST_F(ToolsCli, SettingTheMachinesClockIsAnOptionOfItsOwn) {
     // Only accepted here: a run that sets the clock would set this machine's.
     QProcess cli;
-    cli.start(QStringLiteral(QUARVEL_CLI_PATH),
-              {QStringLiteral("--demo"), QStringLiteral("--set-system-clock"), QStringLiteral("--list")});
+    cli.start(
+        QStringLiteral(QUARVEL_CLI_PATH),
+        {QStringLiteral("--demo"), QStringLiteral("--set-system-clock"), QStringLiteral("--list")});
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("GPS对时")));

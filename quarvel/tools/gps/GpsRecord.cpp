@@ -18,7 +18,7 @@ struct Field {
     int maximum;
 };
 constexpr Field kFields[] = {
-    {1, "小时", 0, 23}, {2, "分钟", 0, 59}, {3, "秒", 0, 59},  {4, "世纪", 19, 20},
+    {1, "小时", 0, 23}, {2, "分钟", 0, 59}, {3, "秒", 0, 59}, {4, "世纪", 19, 20},
     {5, "年", 0, 99},   {6, "月", 1, 12},   {7, "日", 1, 31},
 };
 
@@ -69,7 +69,8 @@ GpsRecordCheck CheckGpsRecord(const Bytes& bytes) {
     }
     out.locked = record[16] == kLocked;
     if (!out.locked) {
-        out.reason = QStringLiteral("GPS接收机没有与卫星对准（第17字节不是“$”），时间不可靠，未对时");
+        out.reason =
+            QStringLiteral("GPS接收机没有与卫星对准（第17字节不是“$”），时间不可靠，未对时");
         return out;
     }
     // The record carries Beijing time (UTC+8).

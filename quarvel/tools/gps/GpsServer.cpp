@@ -25,7 +25,8 @@ std::vector<Control> CGpsServer::controls() {
 }
 
 std::vector<Button> CGpsServer::buttons() {
-    return {screen::meterButton(QStringLiteral("对   时"), [this] { setTime(); }, true),
+    return {screen::meterButton(
+                QStringLiteral("对   时"), [this] { setTime(); }, true),
             screen::closeButton(QStringLiteral("退　出"))};
 }
 

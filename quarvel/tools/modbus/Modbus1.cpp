@@ -13,16 +13,36 @@ using screen::Button;
 using screen::Control;
 
 const std::array<ModbusItem, CModbus1::kItemCount> CModbus1::kItems{{
-    {"A相电压", "kV"},        {"B相电压", "kV"},        {"C相电压", "kV"},
-    {"AB相电压", "kV"},       {"BC相电压", "kV"},       {"CA相电压", "kV"},
-    {"A相电流", "A"},         {"B相电流", "A"},         {"C相电流", "A"},
-    {"有功总功率", "MW"},     {"A相有功功率", "MW"},    {"B相有功功率", "MW"},
-    {"C相有功功率", "MW"},    {"无功总功率", "kVar"},   {"A相无功功率", "kVar"},
-    {"B相无功功率", "kVar"},  {"C相无功功率", "kVar"},  {"总视在功率", "MVA"},
-    {"A相视在功率", "MVA"},   {"B相视在功率", "MVA"},   {"C相视在功率", "MVA"},
-    {"总功率因素", "(*0.001)"}, {"A相功率因素", "(*0.001)"}, {"B相功率因素", "(*0.001)"},
-    {"C相功率因素", "(*0.001)"}, {"A相频率", "Hz"},       {"B相频率", "Hz"},
-    {"C相频率", "Hz"},        {"正向有功总", "kWh"},    {"正向无功总", "kVarh"},
+    {"A相电压", "kV"},
+    {"B相电压", "kV"},
+    {"C相电压", "kV"},
+    {"AB相电压", "kV"},
+    {"BC相电压", "kV"},
+    {"CA相电压", "kV"},
+    {"A相电流", "A"},
+    {"B相电流", "A"},
+    {"C相电流", "A"},
+    {"有功总功率", "MW"},
+    {"A相有功功率", "MW"},
+    {"B相有功功率", "MW"},
+    {"C相有功功率", "MW"},
+    {"无功总功率", "kVar"},
+    {"A相无功功率", "kVar"},
+    {"B相无功功率", "kVar"},
+    {"C相无功功率", "kVar"},
+    {"总视在功率", "MVA"},
+    {"A相视在功率", "MVA"},
+    {"B相视在功率", "MVA"},
+    {"C相视在功率", "MVA"},
+    {"总功率因素", "(*0.001)"},
+    {"A相功率因素", "(*0.001)"},
+    {"B相功率因素", "(*0.001)"},
+    {"C相功率因素", "(*0.001)"},
+    {"A相频率", "Hz"},
+    {"B相频率", "Hz"},
+    {"C相频率", "Hz"},
+    {"正向有功总", "kWh"},
+    {"正向无功总", "kVarh"},
     {"最大需量", "MW"},
 }};
 
@@ -34,8 +54,8 @@ struct Group {
     const char* caption;
 };
 constexpr Group kGroups[] = {
-    {0, "电压、电流"}, {9, "有功功率"}, {13, "无功功率"},
-    {17, "视在功率"}, {21, "功率因素"}, {25, "频率"},   {28, "电量及需量"},
+    {0, "电压、电流"}, {9, "有功功率"}, {13, "无功功率"},   {17, "视在功率"},
+    {21, "功率因素"},  {25, "频率"},    {28, "电量及需量"},
 };
 
 QString groupOf(int item) {
@@ -75,7 +95,8 @@ std::vector<Control> CModbus1::controls() {
         const QString caption = QString::fromUtf8(kItems[i].caption);
         controls.push_back(screen::check(caption, &m_items[i], group, row, 0));
         // The value beside its box, named after it; the unit follows the field.
-        Control value = screen::text(caption + QStringLiteral("值"), &m_values[i], 48, group, row, 1);
+        Control value =
+            screen::text(caption + QStringLiteral("值"), &m_values[i], 48, group, row, 1);
         value.captionShown = false;
         value.readOnly = true;
         value.unit = QString::fromUtf8(kItems[i].unit);
@@ -90,13 +111,16 @@ std::vector<Control> CModbus1::controls() {
     controls.push_back(note1);
     Control note2 = note1;
     note2.caption = QStringLiteral(
-        "CT/PT参数设置可在“安徽通信协议”中“综合信息”中设置或抄读，注意须在“特殊功能”中设置好表号和密码。");
+        "CT/"
+        "PT参数设置可在“安徽通信协议”中“综合信息”中设置或抄读，注意须在“特殊功能”中设置好表号和密码"
+        "。");
     controls.push_back(note2);
     return controls;
 }
 
 std::vector<Button> CModbus1::buttons() {
-    Button read = screen::meterButton(QStringLiteral("抄  读"), [this] { readData(); }, true);
+    Button read = screen::meterButton(
+        QStringLiteral("抄  读"), [this] { readData(); }, true);
     read.role = screen::ButtonRole::Action;
     Button clear;
     clear.caption = QStringLiteral("全  清");
@@ -137,23 +161,23 @@ void CModbus1::handleReply(std::uint8_t slave, int first, int registers) {
     const Bytes reply = g_comm->ReceiveFrame();
     const ModbusReply checked = CheckModbusReply(reply, slave, registers);
     switch (checked.verdict) {
-    case ModbusVerdict::Empty:  // the link reported the time-out
-        showFields();
-        return;
-    case ModbusVerdict::NoStart:
-        if (g_alarmBeep) AlarmBeep(2);
-        showFields();
-        return;
-    case ModbusVerdict::BadCrc:
-        ShowStatusText(QStringLiteral("校验和错误!"));
-        if (g_alarmBeep) AlarmBeep(2);
-        return;
-    case ModbusVerdict::Exception:
-        ShowStatusText(ModbusExceptionText(checked.exceptionCode));
-        if (g_alarmBeep) AlarmBeep(2);
-        return;
-    case ModbusVerdict::Accepted:
-        break;
+        case ModbusVerdict::Empty:  // the link reported the time-out
+            showFields();
+            return;
+        case ModbusVerdict::NoStart:
+            if (g_alarmBeep) AlarmBeep(2);
+            showFields();
+            return;
+        case ModbusVerdict::BadCrc:
+            ShowStatusText(QStringLiteral("校验和错误!"));
+            if (g_alarmBeep) AlarmBeep(2);
+            return;
+        case ModbusVerdict::Exception:
+            ShowStatusText(ModbusExceptionText(checked.exceptionCode));
+            if (g_alarmBeep) AlarmBeep(2);
+            return;
+        case ModbusVerdict::Accepted:
+            break;
     }
     ShowStatusText(QStringLiteral("校验和正确!"));
     g_replyOk = 1;
