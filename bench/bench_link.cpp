@@ -15,6 +15,8 @@
 
 namespace bench {
 
+void AddModbusScenarios(std::vector<Scenario>& scenarios);
+
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     std::vector<bench::Scenario> scenarios;
     bench::AddQuarvelScenarios(scenarios);
     bench::AddProllenScenarios(scenarios);
+    bench::AddModbusScenarios(scenarios);
 
     std::vector<bench::ScenarioResult> results;
     for (const auto& scenario : scenarios) {

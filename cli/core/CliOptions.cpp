@@ -92,6 +92,9 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
         } else if (name == QLatin1String("--show-secrets")) {
             if (!noValue()) return false;
             out.showSecrets = true;
+        } else if (name == QLatin1String("--set-system-clock")) {
+            if (!noValue()) return false;
+            out.setSystemClock = true;
         } else if (name == QLatin1String("--settings")) {
             if (!takeValue(args, i, name, inlineValue, hasInline, out.settingsFile, error))
                 return false;
@@ -168,13 +171,15 @@ QString usageText(const QString& program) {
                "usage: %1 [--settings FILE] [--port COMn|PATH] --list\n"
                "       %1 [--settings FILE] [--setting KEY=VALUE]... [--port COMn|PATH] "
                "[--yes|--no] [--demo]\n"
-               "          [--show-secrets] SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
+               "          [--show-secrets] [--set-system-clock] SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
                "STEP: --set CAPTION=TEXT | --tick CAPTION | --untick CAPTION | --choose CAPTION\n"
                "      | --press CAPTION | --open CAPTION | --close\n"
                "SCREEN is the menu caption, with or without its access key; a CAPTION that is\n"
                "not unique on its screen is written GROUP/CAPTION (grid cells GROUP/ROW/COLUMN).\n"
                "Steps act in the order given; --open enters the child window a button opens,\n"
                "--close returns to its parent; a bare -- closes the screen and names the next.\n"
+               "A screen that sets the clock (GPS) sets the program's own clock; with\n"
+               "--set-system-clock it sets this machine's clock (needs CAP_SYS_TIME or root).\n"
                "Prints one JSON document: controls, buttons, status, messages, traffic, ...\n")
         .arg(program);
 }

@@ -31,6 +31,9 @@ struct Options {
     bool yes = false;                                   // --yes / --no (the default)
     bool demo = false;
     bool showSecrets = false;  // --show-secrets: masked fields printed in clear
+    // --set-system-clock: a screen that sets the clock sets this machine's clock;
+    // without it, the program's own clock.
+    bool setSystemClock = false;
     // The screens in the order named; a bare "--" ends one screen's steps.
     std::vector<ScreenRun> screens;
 };

@@ -571,7 +571,11 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         settings.setOverride(program.section, key, value);
 
     clearInterrupt();
-    platform::SystemClock clock;
+    platform::SystemClock systemClock;
+    // The host's clock is set only when asked for; otherwise the program's own.
+    platform::OwnClock ownClock(systemClock);
+    platform::Clock& clock =
+        options.setSystemClock ? static_cast<platform::Clock&>(systemClock) : ownClock;
     CliHost host(clock, options.yes);
     LinkSetup setup{settings, host, clock, options.demo, options.port};
     std::unique_ptr<Attachment> attachment = program.attach(setup, error);

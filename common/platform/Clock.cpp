@@ -53,4 +53,18 @@ bool VirtualClock::setSystemUtc(const QDateTime& utc) {
     return true;
 }
 
+QDateTime OwnClock::nowUtc() {
+    const QDateTime inner = m_inner.nowUtc();
+    std::lock_guard lock(m_mutex);
+    return inner.addMSecs(m_offsetMs);
+}
+
+bool OwnClock::setSystemUtc(const QDateTime& utc) {
+    if (!utc.isValid()) return false;
+    const QDateTime inner = m_inner.nowUtc();
+    std::lock_guard lock(m_mutex);
+    m_offsetMs = inner.msecsTo(utc);
+    return true;
+}
+
 }  // namespace platform

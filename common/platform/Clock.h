@@ -57,4 +57,21 @@ private:
     QDateTime m_utcAtZero;
 };
 
+// A clock whose system time is the program's own: ticks and sleeps are those of the
+// clock it wraps, and setting the system time moves only this clock's UTC (kept as
+// an offset), never the host's. Demo mode and the command line set this one.
+class OwnClock final : public Clock {
+public:
+    explicit OwnClock(Clock& inner) : m_inner(inner) {}
+    std::int64_t tickMs() override { return m_inner.tickMs(); }
+    void sleepMs(std::int64_t ms) override { m_inner.sleepMs(ms); }
+    QDateTime nowUtc() override;
+    bool setSystemUtc(const QDateTime& utc) override;
+
+private:
+    Clock& m_inner;
+    std::mutex m_mutex;
+    std::int64_t m_offsetMs = 0;
+};
+
 }  // namespace platform

@@ -16,7 +16,11 @@ bool SystemClock::setSystemUtc(const QDateTime& utc) {
     ts.tv_sec = static_cast<time_t>(ms / 1000);
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
-        m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+        // Lacking the right is the usual refusal: say what is missing and how to grant it.
+        m_lastError = errno == EPERM
+                          ? QStringLiteral("没有设置系统时钟的权限：需要 CAP_SYS_TIME 权限"
+                                           "（以 root 运行，或用 setcap cap_sys_time+ep 授予本程序）")
+                          : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     m_lastError.clear();

@@ -5,7 +5,9 @@
 
 namespace platform {
 class Clock;
+class LineDevice;
 class MemoryLine;
+class OwnClock;
 class SerialPort;
 class SettingsStore;
 class Sound;
@@ -46,8 +48,10 @@ public:
     static QString defaultPersona();
     // On the simulated meter's line: makes the meter the named persona (empty:
     // the default), unless it is that persona already, so what a pass wrote stays
-    // while the screens of one suite follow each other. False for an unknown name
-    // (the meter stays as it is). Does nothing on a real line.
+    // while the screens of one suite follow each other. A name of a simulated
+    // device that is not a meter (sim::findDeviceKind: "gps", "modbus") puts that
+    // device on the line instead of the meter. False for an unknown name (the
+    // line stays as it is). Does nothing on a real line.
     bool usePersona(const QString& name);
     // Sets the catalog's beforeOpen: each screen opens on the persona its entry names.
     void followPersonas(screen::ScreenCatalog& catalog);
@@ -55,6 +59,11 @@ public:
 private:
     std::unique_ptr<platform::MemoryLine> m_line;
     std::unique_ptr<sim::MeterSim> m_meter;
+    // The device on the line instead of the meter, and its name.
+    std::unique_ptr<platform::LineDevice> m_device;
+    QString m_deviceName;
+    // Demo mode: the clock the link sets is the program's own, never the host's.
+    std::unique_ptr<platform::OwnClock> m_ownClock;
     std::unique_ptr<platform::SerialPort> m_port;
     std::unique_ptr<platform::Sound> m_sound;
     std::unique_ptr<CCommunication> m_comm;
