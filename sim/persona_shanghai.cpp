@@ -42,11 +42,12 @@ const std::pair<std::uint8_t, Bytes> kInitial[] = {
     {0x98, {0x00, 0x50, 0x02, 0x00, 0x56, 0x34, 0x12, 0x00, 0x89, 0x67, 0x00, 0x00}},
     {0xA4, {0x80, 0x0C, 0x64, 0x00}},  // 0C80 (3200), 0064 (100)
     // 00:00 tariff 03, 08:00 tariff 01, 11:00 02, 22:00 04, then 22:00 repeated.
-    {0x9B, {0x00, 0x00, 0x00, 0x88, 0x00, 0xD1, 0x00, 0x62, 0x00, 0x62, 0x00, 0x62, 0x00, 0x62,
-            0x00, 0x62}},
+    {0x9B,
+     {0x00, 0x00, 0x00, 0x88, 0x00, 0xD1, 0x00, 0x62, 0x00, 0x62, 0x00, 0x62, 0x00, 0x62, 0x00,
+      0x62}},
     {0xA5, {0x00, 0x01}},  // day 01, 00 h
-    {0xA6, {0x00, 0x40, 0x01, 0x00, 0x00, 0x90, 0x09, 0x00, 0x00, 0x70, 0x04, 0x00, 0x25, 0x04,
-            0x30, 0x14, 0x15, 0x03, 0x00, 0x09, 0x01, 0x03}},
+    {0xA6, {0x00, 0x40, 0x01, 0x00, 0x00, 0x90, 0x09, 0x00, 0x00, 0x70, 0x04,
+            0x00, 0x25, 0x04, 0x30, 0x14, 0x15, 0x03, 0x00, 0x09, 0x01, 0x03}},
     {0xA9, {0x00, 0x90, 0x09, 0x00, 0x00, 0x70, 0x04, 0x00}},
     {0xA7, {0x34, 0x12, 0x30, 0x14, 0x15, 0x06}},  // 1234--06151430
     {0xAA, {0x50, 0x02, 0x00, 0x10, 0x02, 0x03, 0x00, 0x09, 0x01, 0x03}},
@@ -65,9 +66,8 @@ struct Write {
     bool clears;
 };
 constexpr Write kWrites[] = {
-    {0xE4, 4, 0xA4, false}, {0xDB, 16, 0x9B, false}, {0xED, 1, 0xAD, false},
-    {0xE8, 1, 0xA8, false}, {0xD8, 0, 0x98, true},   {0xE7, 0, 0xA7, true},
-    {0xD6, 0, 0, false},    {0xDE, 0, 0, false},
+    {0xE4, 4, 0xA4, false}, {0xDB, 16, 0x9B, false}, {0xED, 1, 0xAD, false}, {0xE8, 1, 0xA8, false},
+    {0xD8, 0, 0x98, true},  {0xE7, 0, 0xA7, true},   {0xD6, 0, 0, false},    {0xDE, 0, 0, false},
 };
 
 std::uint8_t Bcd(int n) {
@@ -116,13 +116,14 @@ std::optional<Reply> Read(MeterSim& meter, const Request& request) {
             const QDateTime now = meter.meterTime();
             const QTime t = now.time();
             const QDate d = now.date();
-            return Answer(request, {Bcd(t.second()), Bcd(t.minute()), Bcd(t.hour()),
-                                    Bcd(d.day()), Bcd(d.month()), Bcd(d.year() % 100)});
+            return Answer(request, {Bcd(t.second()), Bcd(t.minute()), Bcd(t.hour()), Bcd(d.day()),
+                                    Bcd(d.month()), Bcd(d.year() % 100)});
         }
         default:
             break;
     }
-    const std::optional<Bytes> value = meter.item(static_cast<std::uint16_t>(kStore | request.control));
+    const std::optional<Bytes> value =
+        meter.item(static_cast<std::uint16_t>(kStore | request.control));
     if (!value) return std::nullopt;
     return Answer(request, *value);
 }
@@ -193,17 +194,18 @@ void install(MeterSim& meter) {
     meter.setCommandHandler(0xD3, SetTime);
     meter.setCommandHandler(0xD7, SetDateTime);
     for (const Write& w : kWrites) {
-        meter.setCommandHandler(w.code, [w](MeterSim& m, const Request& request) -> std::optional<Reply> {
-            if (!Opens(m, request, w.bytes)) return std::nullopt;
-            if (w.sets != 0) {
-                const auto di = static_cast<std::uint16_t>(kStore | w.sets);
-                const std::size_t size = m.item(di).value_or(Bytes{}).size();
-                m.setItem(di, w.clears ? Bytes(size, 0x00) : Tail(request));
-            }
-            // Running backwards and the second pulse leave a mark the tests can see.
-            if (w.sets == 0) m.setItem(static_cast<std::uint16_t>(kStore | w.code), {0x01});
-            return Answer(request);
-        });
+        meter.setCommandHandler(
+            w.code, [w](MeterSim& m, const Request& request) -> std::optional<Reply> {
+                if (!Opens(m, request, w.bytes)) return std::nullopt;
+                if (w.sets != 0) {
+                    const auto di = static_cast<std::uint16_t>(kStore | w.sets);
+                    const std::size_t size = m.item(di).value_or(Bytes{}).size();
+                    m.setItem(di, w.clears ? Bytes(size, 0x00) : Tail(request));
+                }
+                // Running backwards and the second pulse leave a mark the tests can see.
+                if (w.sets == 0) m.setItem(static_cast<std::uint16_t>(kStore | w.code), {0x01});
+                return Answer(request);
+            });
     }
 }
 

@@ -30,8 +30,7 @@ Bytes NineCharacterAddress(const QString& text, bool letter) {
     const QString padded = PadLeft(text, kAddressLength, QLatin1Char('F'));
     const char16_t code = padded.at(2).unicode();
     const std::uint8_t a3 = letter ? static_cast<std::uint8_t>(code & 0xFF) : kBroadcastByte;
-    return {Pair(padded, 7), Pair(padded, 5), Pair(padded, 3), a3, Pair(padded, 0),
-            kBroadcastByte};
+    return {Pair(padded, 7), Pair(padded, 5), Pair(padded, 3), a3, Pair(padded, 0), kBroadcastByte};
 }
 
 std::optional<Bytes> MeterAddress(const QString& text) {
@@ -73,7 +72,8 @@ Bytes FrameWith(const Bytes& address, std::uint8_t control, const Bytes& data, i
     frame.push_back(static_cast<std::uint8_t>(data.size()));
     for (const std::uint8_t b : data) frame.push_back(static_cast<std::uint8_t>(b + kOffset));
     std::uint8_t sum = 0;
-    for (std::size_t i = start; i < frame.size(); ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
+    for (std::size_t i = start; i < frame.size(); ++i)
+        sum = static_cast<std::uint8_t>(sum + frame[i]);
     frame.push_back(sum);
     frame.push_back(kEnd);
     frame.insert(frame.end(), static_cast<std::size_t>(std::clamp(count16, 0, kMaxFill)), kEnd);
@@ -107,15 +107,14 @@ std::array<std::uint8_t, 2> EncodePeriod(const QString& text) {
         default:
             break;
     }
-    const auto hour =
-        static_cast<std::uint8_t>(tariff << 6 | (digit(0) & 0x03) << 4 | digit(1));
+    const auto hour = static_cast<std::uint8_t>(tariff << 6 | (digit(0) & 0x03) << 4 | digit(1));
     return {Pair(padded, 2), hour};
 }
 
 QString DecodePeriod(std::uint8_t minute, std::uint8_t hourTariff) {
     static const char* const kTariffs[] = {"03", "04", "01", "02"};
-    const QString hour = QString::number((hourTariff >> 4) & 0x03, 16) +
-                         QString::number(hourTariff & 0x0F, 16);
+    const QString hour =
+        QString::number((hourTariff >> 4) & 0x03, 16) + QString::number(hourTariff & 0x0F, 16);
     return hour + QStringLiteral("%1").arg(minute, 2, 16, QLatin1Char('0')) +
            QString::fromLatin1(kTariffs[hourTariff >> 6]);
 }
@@ -143,7 +142,8 @@ Reply CheckReply(const Bytes& reply) {
         return {Verdict::Short, std::move(frame), 0};
     frame.resize(kHeader + frame[9] + 1);
     std::uint8_t sum = 0;
-    for (std::size_t i = 0; i + 1 < frame.size(); ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i)
+        sum = static_cast<std::uint8_t>(sum + frame[i]);
     const std::uint8_t control = frame[8];
     const Verdict verdict = sum == frame.back() ? Verdict::Accepted : Verdict::BadChecksum;
     return {verdict, std::move(frame), control};

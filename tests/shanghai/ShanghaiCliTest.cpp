@@ -44,9 +44,8 @@ TEST_F(ShanghaiCli, FirstScreenReadsTheAddressThenTheEnergyOfThatMeter) {
         run({QStringLiteral("上海协议"), QStringLiteral("--press"), QStringLiteral("读表址"),
              QStringLiteral("--choose"), QStringLiteral("地址选择/指定地址"),
              QStringLiteral("--press"), QStringLiteral("读电量")});
-    EXPECT_EQ(sentLines(doc),
-              (QStringList{"FE FE 68 FF FF FF FF FF FF 68 94 00 5E 16 16",
-                           "FE FE 68 78 56 34 41 12 FF 68 99 00 BD 16 16"}));
+    EXPECT_EQ(sentLines(doc), (QStringList{"FE FE 68 FF FF FF FF FF FF 68 94 00 5E 16 16",
+                                           "FE FE 68 78 56 34 41 12 FF 68 99 00 BD 16 16"}));
     EXPECT_EQ(controls(doc)[QStringLiteral("地址选择/表地址")].toString(), "12A345678");
     EXPECT_EQ(controls(doc)[QStringLiteral("电量/平时段电量")].toString(), "00123456");
     EXPECT_EQ(controls(doc)[QStringLiteral("密码/密码")].toString(), "******");

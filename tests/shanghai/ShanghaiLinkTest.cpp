@@ -16,9 +16,12 @@ TEST(ShanghaiAddress, FirstScreenRule) {
         const char* bytes;  // empty: refused
     };
     const Case cases[] = {
-        {"246801", "01 68 24 FF FF FF"},    {"1111", "11 11 FF FF FF FF"},
-        {"12A345678", "78 56 34 41 12 FF"}, {"12A3456789", "78 56 34 41 12 FF"},
-        {"2468013", ""},                    {"24680135", ""},
+        {"246801", "01 68 24 FF FF FF"},
+        {"1111", "11 11 FF FF FF FF"},
+        {"12A345678", "78 56 34 41 12 FF"},
+        {"12A3456789", "78 56 34 41 12 FF"},
+        {"2468013", ""},
+        {"24680135", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -35,8 +38,7 @@ TEST(ShanghaiAddress, FirstScreenRule) {
 TEST(ShanghaiAddress, SecondScreenRuleAndClockSetting) {
     EXPECT_EQ(HexText(SecondScreenAddress(QStringLiteral("1"))), "F1 FF FF FF FF FF");
     EXPECT_EQ(HexText(SecondScreenAddress(QStringLiteral("24680135"))), "35 01 68 34 F2 FF");
-    EXPECT_EQ(HexText(SecondScreenAddress(QStringLiteral("24680135"), true)),
-              "35 01 68 FF F2 FF");
+    EXPECT_EQ(HexText(SecondScreenAddress(QStringLiteral("24680135"), true)), "35 01 68 FF F2 FF");
     EXPECT_EQ(HexText(SecondScreenAddress(QStringLiteral("12A345678"))), "78 56 34 41 12 FF");
     EXPECT_EQ(HexText(BroadcastAddress()), "FF FF FF FF FF FF");
 }
@@ -81,9 +83,8 @@ TEST(ShanghaiPeriod, EncodeAndDecode) {
         const char* decoded;
     };
     const Case cases[] = {
-        {"083002", "30 C8", "083002"}, {"235903", "59 23", "235903"},
-        {"000001", "00 80", "000001"}, {"120004", "00 52", "120004"},
-        {"221009", "10 62", "221004"},  // any other tariff is 04
+        {"083002", "30 C8", "083002"}, {"235903", "59 23", "235903"}, {"000001", "00 80", "000001"},
+        {"120004", "00 52", "120004"}, {"221009", "10 62", "221004"},  // any other tariff is 04
     };
     for (const Case& c : cases) {
         const auto bytes = EncodePeriod(QString::fromLatin1(c.text));

@@ -66,7 +66,8 @@ std::vector<Control> CShanghai1::controls() {
                                  &m_addressMode, address, 0, 0);
     mode.captionShown = false;
     c.push_back(mode);
-    Control meter = screen::text(QStringLiteral("表地址"), &m_address, kAddressLength, address, 1, 0);
+    Control meter =
+        screen::text(QStringLiteral("表地址"), &m_address, kAddressLength, address, 1, 0);
     meter.fieldClass = FieldClass::Upper;
     c.push_back(meter);
 
@@ -88,7 +89,8 @@ std::vector<Control> CShanghai1::controls() {
     }
 
     const QString clock = QStringLiteral("时钟");
-    Control meterClock = screen::text(QStringLiteral("电表时钟"), &m_clock, kClockLength, clock, 0, 0);
+    Control meterClock =
+        screen::text(QStringLiteral("电表时钟"), &m_clock, kClockLength, clock, 0, 0);
     meterClock.fieldClass = FieldClass::Digits;
     c.push_back(meterClock);
 
@@ -99,8 +101,8 @@ std::vector<Control> CShanghai1::controls() {
         Control hex = screen::text(caption, value, kConstantLength, constants, row, 0);
         hex.fieldClass = FieldClass::HexDigits;
         c.push_back(hex);
-        Control dec = screen::text(caption + QStringLiteral("（十进制）"), decimal, 6, constants,
-                                   row, 1);
+        Control dec =
+            screen::text(caption + QStringLiteral("（十进制）"), decimal, 6, constants, row, 1);
         dec.readOnly = true;
         dec.captionShown = false;
         c.push_back(dec);
@@ -111,7 +113,8 @@ std::vector<Control> CShanghai1::controls() {
         const auto at = static_cast<std::size_t>(k);
         const QString caption = QStringLiteral("时段%1").arg(k + 1);
         c.push_back(screen::check(caption, &m_periodTicked[at], periods, k, 0));
-        Control text = screen::text(caption + QStringLiteral("值"), &m_periods[at], 6, periods, k, 1);
+        Control text =
+            screen::text(caption + QStringLiteral("值"), &m_periods[at], 6, periods, k, 1);
         text.captionShown = false;
         text.fieldClass = FieldClass::Digits;
         c.push_back(text);

@@ -107,18 +107,12 @@ struct Outcome {
     const char* text;
 };
 constexpr Outcome kOutcomes[] = {
-    {0x53, "写时钟成功！"},
-    {0x54, "写地址成功！"},
-    {0x55, "修改密码成功！"},
-    {0x56, "设置计度器倒走成功！"},
-    {0x57, "设置时钟成功"},
-    {0x58, "清当前累计峰平谷电量成功"},
-    {0x59, "清当前累计平谷电量成功"},
-    {0x5B, "设置时段成功!"},
-    {0x5E, "设置秒脉冲输出成功"},
-    {0x64, "写常数成功！"},
-    {0x67, "清除当前最大需量成功"},
-    {0x68, "写最大需量清零冻结方式成功"},
+    {0x53, "写时钟成功！"},           {0x54, "写地址成功！"},
+    {0x55, "修改密码成功！"},         {0x56, "设置计度器倒走成功！"},
+    {0x57, "设置时钟成功"},           {0x58, "清当前累计峰平谷电量成功"},
+    {0x59, "清当前累计平谷电量成功"}, {0x5B, "设置时段成功!"},
+    {0x5E, "设置秒脉冲输出成功"},     {0x64, "写常数成功！"},
+    {0x67, "清除当前最大需量成功"},   {0x68, "写最大需量清零冻结方式成功"},
     {0x6D, "写显示方式成功"},
 };
 
@@ -197,8 +191,8 @@ std::vector<Control> CShanghai2::controls() {
 
     const QString password = QStringLiteral("密码");
     box(kPasswordItem, password, 0, 0);
-    for (auto [caption, f, row] : {std::tuple{"原密码", kOldPassword, 1},
-                                   std::tuple{"新密码", kNewPassword, 2}}) {
+    for (auto [caption, f, row] :
+         {std::tuple{"原密码", kOldPassword, 1}, std::tuple{"新密码", kNewPassword, 2}}) {
         Control pw = screen::secret(QString::fromUtf8(caption), &field(f), kPasswordLength,
                                     password, row, 0);
         pw.fieldClass = FC::Digits;
@@ -251,10 +245,10 @@ std::vector<Control> CShanghai2::controls() {
 
     const QString last = QStringLiteral("上月数据");
     box(kLastMonthItem, last, 0, 0);
-    Control list = screen::radio(QStringLiteral("上月数据类型"),
-                                 {QStringLiteral("上月数据（平谷电量）"),
-                                  QStringLiteral("上月数据（总）")},
-                                 &m_lastMonth, last, 0, 1);
+    Control list =
+        screen::radio(QStringLiteral("上月数据类型"),
+                      {QStringLiteral("上月数据（平谷电量）"), QStringLiteral("上月数据（总）")},
+                      &m_lastMonth, last, 0, 1);
     list.kind = screen::ControlKind::List;
     list.captionShown = false;
     c.push_back(list);
@@ -267,8 +261,8 @@ std::vector<Control> CShanghai2::controls() {
 
     const QString demand = QStringLiteral("最大需量");
     box(14, demand, 0, 0);
-    text({"当前最大需量及时间值", kCurrentDemand, 14, FC::Any, true}, demand, 0, 1)
-        ->captionShown = false;
+    text({"当前最大需量及时间值", kCurrentDemand, 14, FC::Any, true}, demand, 0, 1)->captionShown =
+        false;
     box(20, demand, 1, 0);
     box(17, demand, 2, 0);
     text({"需量周期值", kDemandPeriod, 2, FC::Any, true}, demand, 2, 1)->captionShown = false;
@@ -307,15 +301,19 @@ std::vector<Button> CShanghai2::buttons() {
         b.talksToMeter = meter;
         return b;
     };
-    Button help = button("帮  助", [this] { showHelp(); }, false);
+    Button help = button(
+        "帮  助", [this] { showHelp(); }, false);
     help.takesValues = false;
     return {button("读数据", [this] { readPass(); }),
             button("写数据", [this] { writePass(); }),
             button("校对时钟", [this] { setClockFromPc(); }),
-            button("全　选", [this] { selectAll(true); }, false),
-            button("全　清", [this] { selectAll(false); }, false),
+            button(
+                "全　选", [this] { selectAll(true); }, false),
+            button(
+                "全　清", [this] { selectAll(false); }, false),
             help,
-            button("退　出", [this] { exitScreen(); }, false)};
+            button(
+                "退　出", [this] { exitScreen(); }, false)};
 }
 
 void CShanghai2::selectAll(bool on) {
@@ -369,10 +367,10 @@ void CShanghai2::readPass() {
         const std::uint8_t code =
             i == kLastMonthItem && m_lastMonth == 0 ? kLastMonthFlatValley : item.read;
         m_itemInFlight = -1;
-        RunCommandCycle(FrameWith(address, code, {}, m_countFe, m_count16),
-                        QStringLiteral("正在抄读") + QString::fromUtf8(item.readName),
-                        [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                        m_mlys);
+        RunCommandCycle(
+            FrameWith(address, code, {}, m_countFe, m_count16),
+            QStringLiteral("正在抄读") + QString::fromUtf8(item.readName),
+            [this] { handleReply(); }, settings.successCount, settings.failureCount, m_mlys);
     }
     showFields();
     markSent();
@@ -450,10 +448,10 @@ void CShanghai2::writePass() {
         const Bytes address = i == kAddressItem ? BroadcastAddress() : chosen;
         if (!guard.allow(address)) break;
         m_itemInFlight = i;
-        RunCommandCycle(FrameWith(address, item.write, writeData(i), m_countFe, m_count16),
-                        QStringLiteral("正在设置") + QString::fromUtf8(item.writeName),
-                        [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                        m_mlys);
+        RunCommandCycle(
+            FrameWith(address, item.write, writeData(i), m_countFe, m_count16),
+            QStringLiteral("正在设置") + QString::fromUtf8(item.writeName),
+            [this] { handleReply(); }, settings.successCount, settings.failureCount, m_mlys);
     }
     m_itemInFlight = -1;
     showFields();
@@ -466,8 +464,8 @@ void CShanghai2::setClockFromPc() {
         Message(QStringLiteral("密码必须为6位数字！"));
         return;
     }
-    const Bytes address = m_addressMode == 1 ? SecondScreenAddress(field(kAddress), true)
-                                             : BroadcastAddress();
+    const Bytes address =
+        m_addressMode == 1 ? SecondScreenAddress(field(kAddress), true) : BroadcastAddress();
     WriteGuard guard(Framing::Shanghai);
     if (!guard.allow(address)) return;
     const BeijingTime now = ToBeijingTime(g_comm->clock().nowUtc());
@@ -540,8 +538,8 @@ QString CShanghai2::applyReply(const Bytes& frame) {
             return {};
         case 0x27:
             if (size >= 16)
-                field(kCurrentDemand) = *ReplyHex(frame, 10, 2) + QStringLiteral("--") +
-                                        *ReplyHex(frame, 12, 4);
+                field(kCurrentDemand) =
+                    *ReplyHex(frame, 10, 2) + QStringLiteral("--") + *ReplyHex(frame, 12, 4);
             return {};
         case 0x1B: {
             if (size < 11) return {};
