@@ -212,6 +212,15 @@ void ScreenDialog::build() {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     const std::vector<screen::Button> buttons = m_screen.buttons();
+    // More than ten buttons go on two rows, so the window still fits 1024 pixels.
+    constexpr std::size_t kButtonsInOneRow = 10;
+    QHBoxLayout* firstRow = nullptr;
+    const std::size_t firstRowCount =
+        buttons.size() > kButtonsInOneRow ? (buttons.size() + 1) / 2 : buttons.size();
+    if (firstRowCount < buttons.size()) {
+        firstRow = new QHBoxLayout;
+        firstRow->addStretch(1);
+    }
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         ButtonSlot slot;
         slot.button = buttons[i];
@@ -220,7 +229,7 @@ void ScreenDialog::build() {
         slot.widget->setDefault(buttons[i].isDefault);
         const int index = static_cast<int>(i);
         connect(slot.widget, &QPushButton::clicked, this, [this, index] { pressIndex(index); });
-        buttonRow->addWidget(slot.widget);
+        (firstRow && i < firstRowCount ? firstRow : buttonRow)->addWidget(slot.widget);
         m_buttons.push_back(std::move(slot));
     }
     m_stopButton = new QPushButton(kStopCaption, this);
@@ -232,6 +241,7 @@ void ScreenDialog::build() {
     std::vector<QWidget*> boxes;
     for (const Section& s : sections) boxes.push_back(s.box);
     outer->addWidget(sectionsHost, 1);
+    if (firstRow) outer->addLayout(firstRow);
     outer->addLayout(buttonRow);
     arrangeSections(boxes, outer, static_cast<int>(sections.size()) >= kTwoColumnsFrom ? 2 : 1);
 }
