@@ -111,6 +111,7 @@ std::vector<Control> CAnHuiShowCode::controls() {
     Control mode = screen::radio(QStringLiteral("数据域选择"),
                                  {QStringLiteral("自动显示"), QStringLiteral("按键显示")}, &m_mode,
                                  QStringLiteral("数据域选择"));
+    mode.captionShown = false;  // the group box says it
     mode.edited = [this] { modeChosen(); };
     controls.push_back(mode);
 
