@@ -53,8 +53,16 @@ D416  01 ro                 # day table in use
 
 // Ten periods of a day table, hhmmNN each (start and tariff), lowest byte first.
 constexpr std::uint8_t kPeriods[10][3] = {
-    {0x03, 0x00, 0x08}, {0x02, 0x00, 0x09}, {0x03, 0x00, 0x12}, {0x02, 0x00, 0x17},
-    {0x03, 0x00, 0x22}, {0x04, 0x00, 0x23}, {}, {}, {}, {},
+    {0x03, 0x00, 0x08},
+    {0x02, 0x00, 0x09},
+    {0x03, 0x00, 0x12},
+    {0x02, 0x00, 0x17},
+    {0x03, 0x00, 0x22},
+    {0x04, 0x00, 0x23},
+    {},
+    {},
+    {},
+    {},
 };
 // The display maps: automatic (12 items) and key-stepped (those plus items 93 to 120).
 constexpr std::uint8_t kAutoMap[22] = {0x03, 0, 0, 0, 0x40, 0xEF, 0x01, 0, 0, 0, 0,
@@ -220,8 +228,9 @@ void putReversed(Bytes& record, std::size_t at, std::string_view text, std::size
 // Time zones, day tables, holidays, display maps and the nameplate record.
 void installTariffsAndNameplate(MeterSim& meter) {
     const Bytes none(3, 0x00);
-    installBlock(meter, 0xC32F, 12, 3,
-                 [&none](int n) { return n == 0 ? Bytes{0x00, 0x01, 0x01} : none; });
+    installBlock(meter, 0xC32F, 12, 3, [&none](int n) {
+        return n == 0 ? Bytes{0x00, 0x01, 0x01} : none;
+    });
     for (int table = 0; table < 8; ++table)
         installBlock(meter, static_cast<std::uint16_t>(0xC33F + table * 0x10), 10, 3,
                      [](int n) { return Bytes(kPeriods[n], kPeriods[n] + 3); });

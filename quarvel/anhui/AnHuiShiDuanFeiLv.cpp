@@ -32,7 +32,7 @@ struct TariffItem {
     std::uint16_t di;
     std::uint16_t step;  // added per selector step (day table, holiday block)
     Shape shape;
-    int fields;            // Triples: how many
+    int fields;  // Triples: how many
     const char* readName;
     const char* writeName;  // null: not writable
 };
@@ -79,8 +79,8 @@ QStringList Choices(const char* format, int count, int first) {
     return choices;
 }
 
-Control List(const QString& caption, const QStringList& choices, int* value,
-             const QString& group, int row, int column) {
+Control List(const QString& caption, const QStringList& choices, int* value, const QString& group,
+             int row, int column) {
     Control c;
     c.caption = caption;
     c.group = group;
@@ -102,15 +102,24 @@ QString CAnHuiShiDuanFeiLv::title() const {
 
 QString* CAnHuiShiDuanFeiLv::countField(int item) {
     switch (item) {
-        case kCurrentTable: return &m_currentTable;
-        case kTariffs: return &m_tariffs;
-        case kHolidays: return &m_holidayCount;
-        case kZones: return &m_zoneCount;
-        case kTables: return &m_tableCount;
-        case kPeriods: return &m_periodCount;
-        case kSwitchFlag: return &m_switchFlag;
-        case kRestDayTable: return &m_restDayTable;
-        default: return nullptr;
+        case kCurrentTable:
+            return &m_currentTable;
+        case kTariffs:
+            return &m_tariffs;
+        case kHolidays:
+            return &m_holidayCount;
+        case kZones:
+            return &m_zoneCount;
+        case kTables:
+            return &m_tableCount;
+        case kPeriods:
+            return &m_periodCount;
+        case kSwitchFlag:
+            return &m_switchFlag;
+        case kRestDayTable:
+            return &m_restDayTable;
+        default:
+            return nullptr;
     }
 }
 
@@ -121,8 +130,8 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
                                          &m_items[static_cast<std::size_t>(item)], group, row,
                                          column));
     };
-    auto field = [&](const QString& caption, QString* value, int maxLength,
-                     const QString& group, int row, int column) {
+    auto field = [&](const QString& caption, QString* value, int maxLength, const QString& group,
+                     int row, int column) {
         Control c = screen::text(caption, value, maxLength, group, row, column);
         c.fieldClass = screen::FieldClass::Digits;
         controls.push_back(c);
@@ -132,8 +141,8 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
     // The single values, two items to a row, each box followed by its field; the
     // field is named after its box ("费率数值") and shows no caption of its own.
     const QString counts = QStringLiteral("参数");
-    const int single[] = {kCurrentTable, kTariffs,    kHolidays,   kZones,
-                          kTables,       kPeriods,    kSwitchFlag, kRestDayTable};
+    const int single[] = {kCurrentTable, kTariffs, kHolidays,   kZones,
+                          kTables,       kPeriods, kSwitchFlag, kRestDayTable};
     for (int n = 0; n < 8; ++n) {
         const int item = single[n];
         const int row = n / 2;
@@ -150,8 +159,7 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
                      int count, int perRow) {
         box(item, group, 0, 0);
         for (int f = 0; f < count; ++f)
-            field(Utf8(fieldFormat).arg(f + 1), &fields[f], 6, group, 1 + f / perRow,
-                  f % perRow);
+            field(Utf8(fieldFormat).arg(f + 1), &fields[f], 6, group, 1 + f / perRow, f % perRow);
     };
     const QString zones = QStringLiteral("年时区表(MMDDNN:月日日时段表号)");
     block(kZoneBlock, zones, "时区%1", m_zones.data(), kZoneCount, 6);
@@ -202,7 +210,8 @@ void CAnHuiShiDuanFeiLv::opening() {
     m_switchFlag = QStringLiteral("040310000020");
     const char* const periods[] = {"080003", "090002", "120003", "170002", "220003", "230004"};
     for (int p = 0; p < kPeriodCount; ++p)
-        m_periods[static_cast<std::size_t>(p)] = p < 6 ? Utf8(periods[p]) : QStringLiteral("000000");
+        m_periods[static_cast<std::size_t>(p)] =
+            p < 6 ? Utf8(periods[p]) : QStringLiteral("000000");
     m_zones.fill(QStringLiteral("000000"));
     m_zones[0] = QStringLiteral("010100");
     m_holidays.fill(QStringLiteral("000000"));
@@ -211,7 +220,9 @@ void CAnHuiShiDuanFeiLv::opening() {
 
 std::uint16_t CAnHuiShiDuanFeiLv::identifier(int item) const {
     const TariffItem& def = kItems[item];
-    const int choice = item == kPeriodBlock ? m_dayTable : item == kHolidayBlock ? m_holidayBlock : 0;
+    const int choice = item == kPeriodBlock    ? m_dayTable
+                       : item == kHolidayBlock ? m_holidayBlock
+                                               : 0;
     const int limit = item == kPeriodBlock ? kDayTables : kHolidayBlocks;
     const int step = choice >= 0 && choice < limit ? choice : 0;
     return static_cast<std::uint16_t>(def.di + step * def.step);
@@ -225,13 +236,12 @@ void CAnHuiShiDuanFeiLv::readData() {
         if (!m_items[static_cast<std::size_t>(i)]) continue;
         for (QString* f : itemFields(i)) f->clear();
         const std::uint16_t di = identifier(i);
-        RunCommandCycle(BuildRequest(header, 0x01,
-                                     {static_cast<std::uint8_t>(di & 0xFF),
-                                      static_cast<std::uint8_t>(di >> 8)},
-                                     settings),
-                        QStringLiteral("正在抄读") + Utf8(kItems[i].readName),
-                        [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                        settings.mlys);
+        RunCommandCycle(
+            BuildRequest(header, 0x01,
+                         {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)},
+                         settings),
+            QStringLiteral("正在抄读") + Utf8(kItems[i].readName), [this] { handleReply(); },
+            settings.successCount, settings.failureCount, settings.mlys);
     }
     showFields();
 }
@@ -303,10 +313,10 @@ void CAnHuiShiDuanFeiLv::writeData() {
         data.insert(data.end(), passwordBlock.begin(), passwordBlock.end());
         const Bytes value = valueBytes(i);
         data.insert(data.end(), value.begin(), value.end());
-        RunCommandCycle(BuildRequest(header, 0x04, data, settings),
-                        QStringLiteral("正在设置") + Utf8(kItems[i].writeName),
-                        [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                        settings.mlys);
+        RunCommandCycle(
+            BuildRequest(header, 0x04, data, settings),
+            QStringLiteral("正在设置") + Utf8(kItems[i].writeName), [this] { handleReply(); },
+            settings.successCount, settings.failureCount, settings.mlys);
     }
     showFields();
 }
@@ -348,9 +358,9 @@ void CAnHuiShiDuanFeiLv::decodeReply(const Bytes& frame) {
                               : item == kPeriodBlock ? m_periods.data()
                                                      : m_holidays.data();
             for (int n = 0; n < def.fields; ++n)
-                fields[n] = ReplyDigits(data, static_cast<std::size_t>(n * kTripleBytes),
-                                        kTripleBytes)
-                                .value_or(QString());
+                fields[n] =
+                    ReplyDigits(data, static_cast<std::size_t>(n * kTripleBytes), kTripleBytes)
+                        .value_or(QString());
             break;
         }
     }

@@ -25,11 +25,16 @@ constexpr std::uint16_t kKeyDi = 0xD401;
 
 // Items 0 to 20: one quantity each.
 constexpr const char* kSingles[] = {
-    "当前日期",         "时间",           "自动抄表日期",       "资产条形码",
-    "周休日状态字",     "最大需量周期",   "滑差时间",           "屏幕循显时间",
-    "输出脉冲宽度",     "波特率",         "断流判定比例及阀值", "电压合格率上限阀值",
-    "电压合格率下限阀值", "正向有功功率上限值", "正向有功功率下限值", "电表有功常数",
-    "电表无功常数",     "有功反向累计总时间", "负荷记录间隔时间", "周休日采用的时段表号",
+    "当前日期",           "时间",
+    "自动抄表日期",       "资产条形码",
+    "周休日状态字",       "最大需量周期",
+    "滑差时间",           "屏幕循显时间",
+    "输出脉冲宽度",       "波特率",
+    "断流判定比例及阀值", "电压合格率上限阀值",
+    "电压合格率下限阀值", "正向有功功率上限值",
+    "正向有功功率下限值", "电表有功常数",
+    "电表无功常数",       "有功反向累计总时间",
+    "负荷记录间隔时间",   "周休日采用的时段表号",
     "现在执行时段表编号",
 };
 constexpr int kSingleCount = sizeof(kSingles) / sizeof(kSingles[0]);
@@ -220,9 +225,9 @@ void CAnHuiShowCode::writeData() {
     data.insert(data.end(), block.begin(), block.end());
     const Bytes map = displayMap();
     data.insert(data.end(), map.begin(), map.end());
-    RunCommandCycle(BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
-                    [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                    settings.mlys);
+    RunCommandCycle(
+        BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
+        [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
     showFields();
 }
 
@@ -240,14 +245,15 @@ void CAnHuiShowCode::decodeReply(const Bytes& frame) {
     if (!reply || (reply->di != kAutoDi && reply->di != kKeyDi)) return;
     if (reply->data.size() < static_cast<std::size_t>(kMapBytes)) {
         // A short map is an error: the boxes keep what they showed.
-        ShowStatusText(anhui::ShortReplyText(reply->di, kMapBytes,
-                                             static_cast<int>(reply->data.size())));
+        ShowStatusText(
+            anhui::ShortReplyText(reply->di, kMapBytes, static_cast<int>(reply->data.size())));
         return;
     }
     m_items.fill(false);
     // Only the 169 items count: bits past the last one (byte 21, bits 1 to 7) are ignored.
     for (int n = 0; n < kItemCount; ++n) {
-        const auto byte = static_cast<std::uint8_t>(reply->data[static_cast<std::size_t>(n / 8)] - 0x33);
+        const auto byte =
+            static_cast<std::uint8_t>(reply->data[static_cast<std::size_t>(n / 8)] - 0x33);
         m_items[static_cast<std::size_t>(n)] = (byte >> (n % 8)) & 1;
     }
 }

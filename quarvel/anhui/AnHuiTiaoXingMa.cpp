@@ -150,9 +150,9 @@ void CAnHuiTiaoXingMa::readData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
-    RunCommandCycle(BuildRequest(header, 0x01, {0x06, 0xD4}, settings),
-                    QStringLiteral("正在抄读产品条形码"), [this] { handleReply(); },
-                    settings.successCount, settings.failureCount, settings.mlys);
+    RunCommandCycle(
+        BuildRequest(header, 0x01, {0x06, 0xD4}, settings), QStringLiteral("正在抄读产品条形码"),
+        [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
     showFields();
 }
 
@@ -168,9 +168,9 @@ void CAnHuiTiaoXingMa::writeData() {
     data.insert(data.end(), block.begin(), block.end());
     const Bytes value = writtenBytes();
     data.insert(data.end(), value.begin(), value.end());
-    RunCommandCycle(BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
-                    [this] { handleReply(); }, settings.successCount, settings.failureCount,
-                    settings.mlys);
+    RunCommandCycle(
+        BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
+        [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
     showFields();
 }
 

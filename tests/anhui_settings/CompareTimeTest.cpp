@@ -113,8 +113,9 @@ TEST_F(CompareTimeTest, DifferenceNeedsThreeBcdTimeBytes) {
     const QDateTime pc(QDate(2026, 3, 31), QTime(4, 0, 0), Qt::UTC);  // 12:00:00 in Beijing
     EXPECT_EQ(quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x05, 0x00, 0x12}), pc),
               5.0);
-    EXPECT_EQ(quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x00, 0x00, 0x12, 0x99}), pc),
-              0.0);
+    EXPECT_EQ(
+        quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x00, 0x00, 0x12, 0x99}), pc),
+        0.0);
     EXPECT_FALSE(quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x00, 0x12}), pc));
     EXPECT_FALSE(quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x0A, 0x00, 0x12}), pc));
     EXPECT_FALSE(quarvel::CCompareTime::Difference(ReadReplyFrame(0xC011, {0x00, 0x60, 0x12}), pc));

@@ -11,11 +11,15 @@ class AnhuiPersonaTest : public anhui_test::AnHuiFixture {
 protected:
     // A write of `value` to `di` with password 482913 at level 1; the reply's control code.
     std::uint8_t write(std::uint16_t di, const Bytes& value) {
-        Bytes data = {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8),
-                      0x01, 0x13, 0x29, 0x48};
+        Bytes data = {static_cast<std::uint8_t>(di & 0xFF),
+                      static_cast<std::uint8_t>(di >> 8),
+                      0x01,
+                      0x13,
+                      0x29,
+                      0x48};
         data.insert(data.end(), value.begin(), value.end());
-        Bytes frame = {0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x04,
-                       static_cast<std::uint8_t>(data.size())};
+        Bytes frame = {0x68, 0x01, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x68, 0x04, static_cast<std::uint8_t>(data.size())};
         for (const std::uint8_t b : data) frame.push_back(static_cast<std::uint8_t>(b + 0x33));
         std::uint8_t sum = 0;
         for (const std::uint8_t b : frame) sum = static_cast<std::uint8_t>(sum + b);

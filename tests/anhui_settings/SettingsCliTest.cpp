@@ -17,8 +17,8 @@ protected:
     // Runs quarvel-cli --demo --yes with short waits and returns the JSON document of
     // the last screen.
     QJsonObject run(const QStringList& args, int clockOffset = 0) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"), QStringLiteral("--settings"),
-                        dir.filePath(QStringLiteral("Quarvel.ini"))};
+        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"),
+                        QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini"))};
         for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
             all << QStringLiteral("--setting") << QString::fromLatin1(setting);
         all << args;
@@ -54,10 +54,14 @@ protected:
 
 // The address kept by 特殊功能 is handed over; the day table written reads back.
 TEST_F(SettingsCli, TariffDayTableRoundTrip) {
-    QStringList args = {QStringLiteral("特殊功能"), QStringLiteral("--set"),
-                        QStringLiteral("设备地址=000000000001"), QStringLiteral("--"),
-                        QStringLiteral("时段费率"), QStringLiteral("--choose"),
-                        QStringLiteral("日时段表号/第3日时段表"), QStringLiteral("--tick"),
+    QStringList args = {QStringLiteral("特殊功能"),
+                        QStringLiteral("--set"),
+                        QStringLiteral("设备地址=000000000001"),
+                        QStringLiteral("--"),
+                        QStringLiteral("时段费率"),
+                        QStringLiteral("--choose"),
+                        QStringLiteral("日时段表号/第3日时段表"),
+                        QStringLiteral("--tick"),
                         QStringLiteral("日时段表时段起始数据块")};
     const char* const periods[] = {"063001", "080002", "100003", "0", "0", "0", "0", "0", "0", "0"};
     for (int p = 0; p < 10; ++p)
@@ -68,18 +72,21 @@ TEST_F(SettingsCli, TariffDayTableRoundTrip) {
     const QJsonObject doc = run(args);
     const QStringList sent = sentLines(doc);
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("FE FE FE FE 68 01 00 00 00 00 00 68 04 24 A2 F6")))
+    EXPECT_TRUE(
+        sent[0].startsWith(QStringLiteral("FE FE FE FE 68 01 00 00 00 00 00 68 04 24 A2 F6")))
         << sent[0].toStdString();
     EXPECT_EQ(sent[1], QStringLiteral("FE FE FE FE 68 01 00 00 00 00 00 68 01 02 A2 F6 6C 16"));
-    EXPECT_EQ(control(doc, "日时段表(hhmmNN:时分费率号)/时段1").toString(), QStringLiteral("063001"));
-    EXPECT_EQ(control(doc, "日时段表(hhmmNN:时分费率号)/时段4").toString(), QStringLiteral("000000"));
+    EXPECT_EQ(control(doc, "日时段表(hhmmNN:时分费率号)/时段1").toString(),
+              QStringLiteral("063001"));
+    EXPECT_EQ(control(doc, "日时段表(hhmmNN:时分费率号)/时段4").toString(),
+              QStringLiteral("000000"));
 }
 
 TEST_F(SettingsCli, DisplayItemsOfTheKeySteppedList) {
-    const QJsonObject doc = run({QStringLiteral("手动、自动选择显示数据域"), QStringLiteral("--choose"),
-                                 QStringLiteral("按键显示"), QStringLiteral("--press"),
-                                 QStringLiteral("全选"), QStringLiteral("--press"),
-                                 QStringLiteral("抄  读")});
+    const QJsonObject doc =
+        run({QStringLiteral("手动、自动选择显示数据域"), QStringLiteral("--choose"),
+             QStringLiteral("按键显示"), QStringLiteral("--press"), QStringLiteral("全选"),
+             QStringLiteral("--press"), QStringLiteral("抄  读")});
     EXPECT_EQ(sentLines(doc),
               QStringList{QStringLiteral("FE FE FE FE 68 AA AA AA AA AA AA 68 01 02 34 07 0A 16")});
     EXPECT_TRUE(control(doc, "断相断流/断相次数/A相").toBool());
@@ -89,13 +96,12 @@ TEST_F(SettingsCli, DisplayItemsOfTheKeySteppedList) {
 }
 
 TEST_F(SettingsCli, NameplateModelRoundTrip) {
-    const QJsonObject doc = run({QStringLiteral("产品条形码"), QStringLiteral("--set"),
-                                 QStringLiteral("电表型号=ab12"), QStringLiteral("--choose"),
-                                 QStringLiteral("有功精度等级/0.5S"), QStringLiteral("--press"),
-                                 QStringLiteral("设  置"), QStringLiteral("--set"),
-                                 QStringLiteral("电表型号="), QStringLiteral("--choose"),
-                                 QStringLiteral("有功精度等级/2.0"), QStringLiteral("--press"),
-                                 QStringLiteral("抄  读")});
+    const QJsonObject doc = run(
+        {QStringLiteral("产品条形码"), QStringLiteral("--set"), QStringLiteral("电表型号=ab12"),
+         QStringLiteral("--choose"), QStringLiteral("有功精度等级/0.5S"), QStringLiteral("--press"),
+         QStringLiteral("设  置"), QStringLiteral("--set"), QStringLiteral("电表型号="),
+         QStringLiteral("--choose"), QStringLiteral("有功精度等级/2.0"), QStringLiteral("--press"),
+         QStringLiteral("抄  读")});
     EXPECT_EQ(control(doc, "电表型号").toString(), QStringLiteral("000000AB12"));
     EXPECT_EQ(control(doc, "有功精度等级").toString(), QStringLiteral("0.5S"));
     EXPECT_EQ(control(doc, "厂家名称").toString(), QStringLiteral("KZMORVEL"));

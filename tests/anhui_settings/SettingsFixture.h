@@ -24,7 +24,15 @@ inline Bytes H(const char* hex) {
 // A normal read reply from address AAAAAAAAAAAA... as the check hands it on
 // (from the first 0x68): identifier and data given without the offset.
 inline Bytes ReadReplyFrame(std::uint16_t di, const Bytes& data) {
-    Bytes frame = {0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81,
+    Bytes frame = {0x68,
+                   0x01,
+                   0x00,
+                   0x00,
+                   0x00,
+                   0x00,
+                   0x00,
+                   0x68,
+                   0x81,
                    static_cast<std::uint8_t>(2 + data.size()),
                    static_cast<std::uint8_t>((di & 0xFF) + 0x33),
                    static_cast<std::uint8_t>((di >> 8) + 0x33)};

@@ -19,11 +19,12 @@ protected:
     ShiDuanFeiLvTest() { screen.opening(); }
 
 public:
-
     QString& zone(int n) { return ui.text(QStringLiteral("时区%1").arg(n), kZones); }
     QString& period(int n) { return ui.text(QStringLiteral("时段%1").arg(n), kPeriods); }
     QString& holiday(int n) { return ui.text(QStringLiteral("假日%1").arg(n), kHolidays); }
-    QString& count(const char* caption) { return ui.text(U(caption) + QStringLiteral("值"), kCounts); }
+    QString& count(const char* caption) {
+        return ui.text(U(caption) + QStringLiteral("值"), kCounts);
+    }
     bool& item(const char* caption) { return ui.tick(U(caption)); }
     // Chooses an entry of a selector as the dialog does: value, then the hook.
     void choose(const char* caption, int index) {
@@ -92,9 +93,10 @@ TEST_F(ShiDuanFeiLvTest, WritesTheChosenHolidayBlockAndTheSwitchFlag) {
     for (int h = 3; h <= 10; ++h) holiday(h) = QStringLiteral("000000");
     count("日时段切换及标志") = QStringLiteral("0403");  // padded on the right
     ui.press(QStringLiteral("写数据"));
-    Bytes expected = H("FE FE FE FE 68 AA AA AA AA AA AA 68 04 24 82 F7 34 46 5C 7B 34 34 34 35 "
-                       "34 38 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 "
-                       "33 33 C3 16");
+    Bytes expected =
+        H("FE FE FE FE 68 AA AA AA AA AA AA 68 04 24 82 F7 34 46 5C 7B 34 34 34 35 "
+          "34 38 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 "
+          "33 33 C3 16");
     const Bytes flag =
         H("FE FE FE FE 68 AA AA AA AA AA AA 68 04 0C 48 07 34 46 5C 7B 33 33 33 33 36 37 B5 16");
     expected.insert(expected.end(), flag.begin(), flag.end());
@@ -135,7 +137,11 @@ TEST_F(ShiDuanFeiLvTest, WrittenValuesReadBack) {
     ui.press(QStringLiteral("全选"));
     choose("日时段表号", 7);
     choose("公共假日数据块号", 1);
-    for (int n = 1; n <= 12; ++n) zone(n) = QStringLiteral("%1%2%3").arg(n, 2, 10, QLatin1Char('0')).arg(n + 10).arg(n % 8, 2, 10, QLatin1Char('0'));
+    for (int n = 1; n <= 12; ++n)
+        zone(n) = QStringLiteral("%1%2%3")
+                      .arg(n, 2, 10, QLatin1Char('0'))
+                      .arg(n + 10)
+                      .arg(n % 8, 2, 10, QLatin1Char('0'));
     for (int n = 1; n <= 10; ++n) {
         period(n) = QStringLiteral("%1%2").arg(n + 10).arg(n % 4 + 1, 4, 10, QLatin1Char('0'));
         holiday(n) = QStringLiteral("%1%2").arg(n, 2, 10, QLatin1Char('0')).arg(n + 1000);
@@ -166,9 +172,12 @@ TEST_F(ShiDuanFeiLvTest, RefusesEmptyOrNonDigitFieldsBeforeSendingAnything) {
         std::function<QString&(ShiDuanFeiLvTest&)> field;
         const char* text;
     } cases[] = {
-        {"时区起始日期及日时段表号", [](ShiDuanFeiLvTest& t) -> QString& { return t.zone(12); }, ""},
-        {"日时段表时段起始数据块", [](ShiDuanFeiLvTest& t) -> QString& { return t.period(4); }, "12a456"},
-        {"公共假日日期及时段表号数据块", [](ShiDuanFeiLvTest& t) -> QString& { return t.holiday(1); }, ""},
+        {"时区起始日期及日时段表号", [](ShiDuanFeiLvTest& t) -> QString& { return t.zone(12); },
+         ""},
+        {"日时段表时段起始数据块", [](ShiDuanFeiLvTest& t) -> QString& { return t.period(4); },
+         "12a456"},
+        {"公共假日日期及时段表号数据块",
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.holiday(1); }, ""},
         {"费率数", [](ShiDuanFeiLvTest& t) -> QString& { return t.count("费率数"); }, " 4"},
     };
     for (const auto& c : cases) {
@@ -240,7 +249,8 @@ TEST_F(ShiDuanFeiLvTest, UsesTheHandedOverPassword) {
     const Bytes sent = takeWritten();
     ASSERT_GE(sent.size(), 22u);
     EXPECT_EQ(Bytes(sent.begin() + 16, sent.begin() + 20), (Bytes{0x34, 0x67, 0x45, 0x33}));
-    EXPECT_EQ(host.lastStatus(), QStringLiteral("有错误信息返回------校验和正确    错误信息为：密码错"));
+    EXPECT_EQ(host.lastStatus(),
+              QStringLiteral("有错误信息返回------校验和正确    错误信息为：密码错"));
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ protected:
     // A record of 60 bytes: characters where given, the rest 0x00.
     static Bytes Record() { return Bytes(60, 0x00); }
     static void Put(Bytes& record, int at, const char* bytes) {
-        for (int i = 0; bytes[i]; ++i) record[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(bytes[i]);
+        for (int i = 0; bytes[i]; ++i)
+            record[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(bytes[i]);
     }
 
     Screen screen;
@@ -121,13 +122,13 @@ TEST_F(TiaoXingMaTest, WrittenFieldsReadBack) {
 
 TEST_F(TiaoXingMaTest, DecodesCharacterFieldsSafely) {
     Bytes record = Record();
-    Put(record, 0, "LE");       // maker: bytes 1, 0 -> "EL"; the NULs are dropped
-    record[2] = 0x07;           // a control character
-    record[3] = 0xC8;           // a byte beyond ASCII
-    Put(record, 40, "S5.0");    // 0.5S, not 0.5
-    Put(record, 44, "0.3 ");    // " 3.0"
-    Put(record, 48, "XXXX");    // no wiring of the list
-    Put(record, 54, "NGD");     // DGN
+    Put(record, 0, "LE");     // maker: bytes 1, 0 -> "EL"; the NULs are dropped
+    record[2] = 0x07;         // a control character
+    record[3] = 0xC8;         // a byte beyond ASCII
+    Put(record, 40, "S5.0");  // 0.5S, not 0.5
+    Put(record, 44, "0.3 ");  // " 3.0"
+    Put(record, 48, "XXXX");  // no wiring of the list
+    Put(record, 54, "NGD");   // DGN
     screen.decodeReply(ReadReplyFrame(0xD406, record));
     EXPECT_EQ(field("厂家名称"), "??EL");
     EXPECT_EQ(listText("有功精度等级"), "0.5S");

@@ -42,7 +42,8 @@ std::vector<Control> CCompareTime::controls() {
 }
 
 std::vector<Button> CCompareTime::buttons() {
-    return {screen::meterButton(QStringLiteral("开  始"), [this] { start(); }, true),
+    return {screen::meterButton(
+                QStringLiteral("开  始"), [this] { start(); }, true),
             screen::closeButton(QStringLiteral("退   出"))};
 }
 
@@ -65,9 +66,9 @@ void CCompareTime::start() {
     showFields();
 
     const Bytes header = BuildAddressHeader(m_address);
-    RunCommandCycle(BuildRequest(header, 0x01, {0x11, 0xC0}, settings),
-                    QStringLiteral("正在抄读时间"), [this] { handleReply(); }, reads,
-                    kFailureQuota, settings.mlys);
+    RunCommandCycle(
+        BuildRequest(header, 0x01, {0x11, 0xC0}, settings), QStringLiteral("正在抄读时间"),
+        [this] { handleReply(); }, reads, kFailureQuota, settings.mlys);
 
     // The average of the reads that gave a time; none: no average to show.
     if (m_good > 0) m_average = QString::asprintf("%f", m_sum / m_good);
