@@ -309,9 +309,12 @@ void CAnHuiShiDuanFeiLv::writeData() {
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].writeName) continue;
         const std::uint16_t di = identifier(i);
-        Bytes data = {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
-        data.insert(data.end(), passwordBlock.begin(), passwordBlock.end());
         const Bytes value = valueBytes(i);
+        Bytes data;
+        data.reserve(2 + passwordBlock.size() + value.size());
+        data.push_back(static_cast<std::uint8_t>(di & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(di >> 8));
+        data.insert(data.end(), passwordBlock.begin(), passwordBlock.end());
         data.insert(data.end(), value.begin(), value.end());
         RunCommandCycle(
             BuildRequest(header, 0x04, data, settings),
