@@ -3,7 +3,12 @@
 // registers of the current and eleven past months, event records, voltage
 // statistics, and the three clear commands written as data items. Passwords: level byte and three
 // bytes, lowest pair first.
+#include <QDateTime>
+#include <QtGlobal>
 #include <cassert>
+#include <functional>
+#include <iterator>
+#include <string_view>
 
 #include "sim/ItemTable.h"
 #include "sim/Persona.h"
@@ -36,7 +41,34 @@ D40D  03 00 01 00 ro        # cover opened 0003 times, terminal cover 0001
 D40E  20 01 00 45 00 00 ro  # cover open 000120 min, terminal cover 000045 min
 D413  30 14 28 03 00 10 15 03 20 09 02 03 45 16 20 02 00 08 05 01 ro  # five programming dates
 D414  12 00 00 ro           # reverse active running time 000012 h
+C310  12                    # year time zones
+C311  08                    # day tables
+C312  10                    # periods a day
+C313  04                    # tariffs
+C314  30                    # public holidays
+C41E  01                    # day table of rest days
+D415  20 00 00 10 03 04     # day-table switch and flags 040310000020
+D416  01 ro                 # day table in use
 )";
+
+// Ten periods of a day table, hhmmNN each (start and tariff), lowest byte first.
+constexpr std::uint8_t kPeriods[10][3] = {
+    {0x03, 0x00, 0x08},
+    {0x02, 0x00, 0x09},
+    {0x03, 0x00, 0x12},
+    {0x02, 0x00, 0x17},
+    {0x03, 0x00, 0x22},
+    {0x04, 0x00, 0x23},
+    {},
+    {},
+    {},
+    {},
+};
+// The display maps: automatic (12 items) and key-stepped (those plus items 93 to 120).
+constexpr std::uint8_t kAutoMap[22] = {0x03, 0, 0, 0, 0x40, 0xEF, 0x01, 0, 0, 0, 0,
+                                       0,    0, 0, 0, 0x80, 0,    0,    0, 0, 0, 0};
+constexpr std::uint8_t kKeyMap[22] = {0x03, 0,    0,    0,    0x40, 0xEF, 0x01, 0, 0, 0, 0,
+                                      0xE0, 0xFF, 0xFF, 0xFF, 0x81, 0,    0,    0, 0, 0, 0};
 
 constexpr std::uint8_t kWrite = 0x04;
 constexpr std::uint16_t kEnergyClear = 0xD410;
@@ -170,6 +202,84 @@ void installRecords(MeterSim& meter) {
     meter.addGeneratedItems(identifierRun(0xB651, 0xB653), kCount);
 }
 
+// A block written whole is kept in its singles (first single = block code - 0x0E),
+// each `cell` bytes long, so reads of the block and of a single agree.
+void installBlock(MeterSim& meter, std::uint16_t blockCode, int singles, int cell,
+                  const std::function<Bytes(int)>& initial) {
+    const auto first = static_cast<std::uint16_t>((blockCode & 0xFFF0) + 1);
+    for (int n = 0; n < singles; ++n)
+        meter.setItem(static_cast<std::uint16_t>(first + n), initial(n), true);
+    meter.setWriteHook(blockCode, [first, singles, cell](MeterSim& m, const Bytes& value) {
+        if (value.size() != static_cast<std::size_t>(singles * cell)) return kStatusIllegalData;
+        for (int n = 0; n < singles; ++n) {
+            const auto at = value.begin() + n * cell;
+            m.setItem(static_cast<std::uint16_t>(first + n), Bytes(at, at + cell), true);
+        }
+        return std::uint8_t{0};
+    });
+}
+
+// The bytes of a text stored last character first, filled with NUL up to `size`.
+void putReversed(Bytes& record, std::size_t at, std::string_view text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        record[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[text.size() - 1 - i]) : 0;
+}
+
+// Time zones, day tables, holidays, display maps and the nameplate record.
+void installTariffsAndNameplate(MeterSim& meter) {
+    const Bytes none(3, 0x00);
+    installBlock(meter, 0xC32F, 12, 3, [&none](int n) {
+        return n == 0 ? Bytes{0x00, 0x01, 0x01} : none;
+    });
+    for (int table = 0; table < 8; ++table)
+        installBlock(meter, static_cast<std::uint16_t>(0xC33F + table * 0x10), 10, 3,
+                     [](int n) { return Bytes(kPeriods[n], kPeriods[n] + 3); });
+    for (int block = 0; block < 3; ++block)
+        installBlock(meter, static_cast<std::uint16_t>(0xC42F + block * 0x10), 10, 3,
+                     [&none](int) { return none; });
+
+    meter.setItem(0xD400, Bytes(std::begin(kAutoMap), std::end(kAutoMap)), true);
+    meter.setItem(0xD401, Bytes(std::begin(kKeyMap), std::end(kKeyMap)), true);
+
+    // Nameplate: maker, date 2004-03-04, model, serial 12345678, 15 A, 60 A, 220 V,
+    // classes 1.0 and 2.0, 3P4W, manufacture code A1, type YWGDFL.
+    Bytes record(60, 0x00);
+    putReversed(record, 0, "KZMORVEL", 16);
+    const std::uint8_t digits[] = {0x04, 0x03, 0x04, 0x20};
+    std::copy(std::begin(digits), std::end(digits), record.begin() + 16);
+    putReversed(record, 20, "000QMX7410", 10);
+    const std::uint8_t numbers[] = {0x78, 0x56, 0x34, 0x12, 0x15, 0x00, 0x60, 0x00, 0x20, 0x02};
+    std::copy(std::begin(numbers), std::end(numbers), record.begin() + 30);
+    putReversed(record, 40, "01.0", 4);
+    putReversed(record, 44, "02.0", 4);
+    putReversed(record, 48, "3P4W", 4);
+    putReversed(record, 52, "A1", 2);
+    putReversed(record, 54, "YWGDFL", 6);
+    meter.setItem(0xD406, record, false);
+    // The screen writes bytes 16 to 51 (date to wiring); a whole record is taken too.
+    meter.setWriteHook(0xD406, [](MeterSim& m, const Bytes& value) -> std::uint8_t {
+        Bytes stored = m.item(0xD406).value_or(Bytes(60, 0x00));
+        if (value.size() == 36)
+            std::copy(value.begin(), value.end(), stored.begin() + 16);
+        else if (value.size() == 60)
+            stored = value;
+        else
+            return kStatusIllegalData;
+        m.setItem(0xD406, stored, false);
+        return 0;
+    });
+}
+
+// The meter clock set off from the PC's by METERSIM_CLOCK_OFFSET seconds (a
+// positive number puts it ahead), so a clock comparison has something to find.
+void offsetClock(MeterSim& meter) {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("METERSIM_CLOCK_OFFSET", &ok);
+    if (!ok || seconds == 0) return;
+    const QDateTime shifted = meter.meterTime().addSecs(seconds);
+    meter.setMeterTime(shifted.date(), shifted.time());
+}
+
 void install(MeterSim& meter) {
     QString error;
     const bool loaded = meter.addItems(QString::fromUtf8(kAnhuiItems), &error);
@@ -188,6 +298,8 @@ void install(MeterSim& meter) {
     installEnergyRegisters(meter);
     installDemand(meter);
     installRecords(meter);
+    installTariffsAndNameplate(meter);
+    offsetClock(meter);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "AnHuiReadWindows.h"
+#include "AnHuiShiDuanFeiLv.h"
+#include "AnHuiShowCode.h"
 #include "AnHuiTeShuGongNeng.h"
+#include "AnHuiTiaoXingMa.h"
 #include "AnHuiZhongHeXingXi.h"
 #include "common/screen/SuiteRegistry.h"
 #include "quarvel/link/MeterCodec.h"
@@ -30,6 +33,9 @@ struct AnHuiScreens {
     CAnHuiWuGongXingXi wuGongXingXi;
     CAnHuiDianYaXingXi dianYaXingXi;
     CAnHuiDianLiSunShiLiang dianLiSunShiLiang;
+    CAnHuiShiDuanFeiLv shiDuanFeiLv;
+    CAnHuiShowCode showCode;
+    CAnHuiTiaoXingMa tiaoXingMa;
 };
 
 }  // namespace
@@ -72,6 +78,24 @@ void registerSuite_anhui(screen::SuiteRegistry& registry) {
         .persona = kPersona,
     });
 
+    // The three set-up windows get the shared address and level-two password.
+    auto setUp = [&registry, shared](const char* caption, const char* prompt, auto* screen) {
+        registry.add(screen::ScreenEntry{
+            .menu = kAnhuiMenu,
+            .caption = QString::fromUtf8(caption),
+            .prompt = QString::fromUtf8(prompt),
+            .open =
+                [screen, shared] {
+                    screen->setSharedAddress(shared->sharedText(kSharedAddressKey));
+                    screen->setSharedPassword2(shared->sharedText(kSharedPassword2Key));
+                    return screen;
+                },
+            .closed = {},
+            .persona = kPersona,
+        });
+    };
+    setUp("时段费率(&S)", "包括年时区表、日时段表、费率数等", &screens.shiDuanFeiLv);
+
     // The reading windows: each gets the shared address before it opens.
     const std::pair<const char*, anhui::CAnHuiReadScreen*> readers[] = {
         {"日时段费率表切换电量记录(R)", &screens.riShiDuanFeiLvDianLiang},
@@ -99,6 +123,8 @@ void registerSuite_anhui(screen::SuiteRegistry& registry) {
             .persona = kPersona,
         });
     }
+    setUp("手动、自动选择显示数据域(&X)", "", &screens.showCode);
+    setUp("产品条形码(&M)", "", &screens.tiaoXingMa);
 }
 
 }  // namespace quarvel
