@@ -14,6 +14,8 @@ class SettingsStore;
 }
 namespace screenqt {
 class StoppableHost;
+class TrafficHistory;
+class TrafficHistoryWindow;
 }
 
 namespace quarvel {
@@ -37,11 +39,16 @@ public:
     // A menu command by its caption, with or without access key ("综合信息").
     QAction* action(const QString& caption) const;
     QList<QMenu*> menus() const;
+    // Every frame of the run, shown by 查看 > 通信记录.
+    screenqt::TrafficHistory& history() const { return *m_history; }
+    // Opens (or raises) the 通信记录 window.
+    screenqt::TrafficHistoryWindow* showHistory();
 
     bool openFile(const QString& path);
     bool saveFile(const QString& path);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -69,6 +76,8 @@ private:
     QAction* m_recentAnchor = nullptr;
     QList<QAction*> m_recentActions;
     std::unique_ptr<QPrinter> m_printer;
+    screenqt::TrafficHistory* m_history = nullptr;
+    screenqt::TrafficHistoryWindow* m_historyWindow = nullptr;
 };
 
 }  // namespace quarvel

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStyle>
 #include <QTextStream>
 
 #include "MainFrm.h"
@@ -14,7 +13,9 @@
 #include "TrafficLayout.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/TrafficHistory.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
 #include "quarvel/link/CommandCycle.h"
@@ -23,6 +24,10 @@
 namespace quarvel {
 
 using screen::stripAccessKey;
+
+namespace {
+constexpr QSize kFirstSize(1000, 700);
+}  // namespace
 
 CQuarvelApp::CQuarvelApp(const AppOptions& options) : m_options(options) {}
 
@@ -38,9 +43,10 @@ QString CQuarvelApp::windowTitle(bool simulated) {
 }
 
 void CQuarvelApp::InitInstance(bool show) {
+    // No display name: the toolkit would add it to every window title.
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarvel"));
-    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    QApplication::setWindowIcon(screenqt::appIcon(screenqt::AppIcon::Quarvel));
+    screenqt::installQtChinese();
 
     if (m_options.settingsFile.isEmpty())
         m_settings = std::make_unique<platform::QtSettingsStore>(QStringLiteral("Quarvel"));
@@ -60,9 +66,15 @@ void CQuarvelApp::InitInstance(bool show) {
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
         frame->view()->DrawTrafficLine(received, trafficDisplayText(received, bytes));
+        frame->history().add(QDateTime::currentDateTime(), received, bytes);
     });
 
     if (!m_options.documentPath.isEmpty()) frame->openFile(m_options.documentPath);
+    // The size it comes back to from maximised: the last one, or a sensible first one.
+    screenqt::restoreWindowGeometry(*frame, *m_settings, kFirstSize);
+    platform::SettingsStore* settings = m_settings.get();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
+            [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
     frame->setWindowTitle(windowTitle(m_link->simulated()));
 }
