@@ -243,6 +243,17 @@ void CMainFrame::setStatusText(const QString& text, int pane) {
     if (statusBar()->isVisible()) label->repaint();
 }
 
+void CMainFrame::setDemoAddress(const QString& address) {
+    if (!m_demoPane) {
+        m_demoPane = new QLabel(this);
+        m_demoPane->setFrameShape(QFrame::Panel);
+        m_demoPane->setFrameShadow(QFrame::Sunken);
+        m_demoPane->setToolTip(QStringLiteral("模拟电表只应答这个地址（及AA通配）；用 --demo-address 选择"));
+        statusBar()->insertPermanentWidget(0, m_demoPane);
+    }
+    m_demoPane->setText(QStringLiteral("模拟电表地址 %1").arg(address));
+}
+
 QLabel* CMainFrame::statusPane(int pane) const {
     return pane >= 0 && pane < m_panes.size() ? m_panes.at(pane) : nullptr;
 }

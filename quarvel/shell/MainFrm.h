@@ -36,6 +36,9 @@ public:
     // Pane 0 is the message pane; the text is drawn at once.
     void setStatusText(const QString& text, int pane = 0);
     QLabel* statusPane(int pane) const;
+    // On the simulated meter: a pane beside the message pane naming the meter's address.
+    void setDemoAddress(const QString& address);
+    QLabel* demoAddressPane() const { return m_demoPane; }
     // A menu command by its caption, with or without access key ("综合信息").
     QAction* action(const QString& caption) const;
     QList<QMenu*> menus() const;
@@ -71,6 +74,7 @@ private:
     platform::SettingsStore& m_settings;
     CQuarvelView* m_view = nullptr;
     QList<QLabel*> m_panes;
+    QLabel* m_demoPane = nullptr;
     QList<QAction*> m_commands;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentAnchor = nullptr;

@@ -20,6 +20,7 @@
 #include "common/screen_qt/ScreenPictures.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
+#include "sim/MeterSim.h"
 
 namespace quarvel {
 
@@ -62,6 +63,18 @@ void CQuarvelApp::InitInstance(bool show) {
 
     CMainFrame* frame = m_frame.get();
     m_link->followPersonas(frame->view()->screens());
+    if (m_link->simulated()) {
+        // A screen of another suite makes the meter another persona with that persona's
+        // address: the chosen address is given again, and the pane shows the one in force.
+        screen::ScreenCatalog& catalog = frame->view()->screens();
+        auto followPersona = catalog.beforeOpen;
+        catalog.beforeOpen = [this, followPersona](const screen::ScreenEntry& entry) {
+            const QString before = m_link->meter()->persona();
+            if (followPersona) followPersona(entry);
+            if (m_link->meter()->persona() != before) showDemoAddress();
+        };
+        showDemoAddress();
+    }
     m_host->setStatusSink(
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
@@ -77,6 +90,13 @@ void CQuarvelApp::InitInstance(bool show) {
             [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
     frame->setWindowTitle(windowTitle(m_link->simulated()));
+}
+
+void CQuarvelApp::showDemoAddress() {
+    sim::MeterSim* meter = m_link->meter();
+    if (!meter) return;
+    if (!m_options.demoAddress.isEmpty()) meter->setAddress(m_options.demoAddress);
+    m_frame->setDemoAddress(meter->address());
 }
 
 void CQuarvelApp::showSampleTraffic() {

@@ -15,6 +15,9 @@
 #include "quarvel/shell/MainFrm.h"
 #include "quarvel/shell/Quarvel.h"
 #include "quarvel/shell/QuarvelDoc.h"
+#include "quarvel/shell/QuarvelScreens.h"
+#include "quarvel/shell/QuarvelView.h"
+#include <QLabel>
 #include "tests/support/GuiTestMain.h"
 
 namespace {
@@ -25,6 +28,7 @@ protected:
     quarvel::AppOptions options() {
         quarvel::AppOptions o;
         o.demo = true;
+        o.demoAddress = QStringLiteral("112233445566");
         o.settingsFile = dir.filePath(QStringLiteral("Quarvel.ini"));
         return o;
     }
@@ -93,6 +97,20 @@ TEST_F(QuarvelDesktop, EveryFrameOfTheRunReachesTheHistoryWindowFromTheViewMenu)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->shownText().count(QLatin1Char('\n')) + 1,
               static_cast<int>(entries.size()));
+}
+
+TEST_F(QuarvelDesktop, TheDemoMetersAddressIsChosenAndShownAcrossPersonas) {
+    ASSERT_NE(app.mainFrame().demoAddressPane(), nullptr);
+    EXPECT_EQ(app.mainFrame().demoAddressPane()->text(), QStringLiteral("模拟电表地址 112233445566"));
+    // Every screen opening may switch the persona; the chosen address stays.
+    for (const screen::ScreenEntry& entry : app.mainFrame().view()->screens().entries()) {
+        if (!entry.available()) continue;
+        app.mainFrame().view()->screens().entryOpening(entry);
+        EXPECT_EQ(app.mainFrame().demoAddressPane()->text(),
+                  QStringLiteral("模拟电表地址 112233445566"))
+            << entry.caption.toStdString();
+    }
+    EXPECT_EQ(app.mainFrame().windowTitle(), QStringLiteral("Quarvel通信测试软件（模拟电表）"));
 }
 
 }  // namespace

@@ -110,9 +110,12 @@ void CPortSettings::confirm() {
     if (!host.confirm(QStringLiteral("需要按当前设置重新初始化通信端口吗？"), caption)) return;
     m_comm.ClosePort();
     const bool opened = m_comm.OpenPort();
-    host.message(
-        opened ? QStringLiteral("初始化通信端口成功") : QStringLiteral("初始化通信端口失败"),
-        caption, platform::MessageIcon::Stop);
+    // A failure also says which device and why (missing, no permission, in use).
+    const QString reason = opened ? QString() : m_comm.port().lastError();
+    host.message(opened ? QStringLiteral("初始化通信端口成功")
+                        : QStringLiteral("初始化通信端口失败") +
+                              (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+                 caption, platform::MessageIcon::Stop);
 }
 
 }  // namespace prollen
