@@ -110,7 +110,9 @@ QString TrafficHistoryWindow::shownText() const {
 
 void TrafficHistoryWindow::refill() {
     m_lines->setPlainText(shownText());
+    // The newest line in sight, read from its start.
     m_lines->moveCursor(QTextCursor::End);
+    m_lines->moveCursor(QTextCursor::StartOfLine);
     m_count->setText(QStringLiteral("共 %1 行").arg(m_history.entries().size()));
 }
 
