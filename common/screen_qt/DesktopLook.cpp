@@ -170,8 +170,8 @@ QIcon appIcon(AppIcon which) {
 }
 
 void restoreWindowGeometry(QWidget& window, platform::SettingsStore& store, QSize firstSize) {
-    const QByteArray stored = QByteArray::fromBase64(
-        store.readText(kWindowSection, kGeometryKey, QString()).toLatin1());
+    const QByteArray stored =
+        QByteArray::fromBase64(store.readText(kWindowSection, kGeometryKey, QString()).toLatin1());
     if (!stored.isEmpty() && window.restoreGeometry(stored)) {
         // A geometry from a screen no longer attached would put the window out of sight.
         for (const QScreen* screen : QGuiApplication::screens())

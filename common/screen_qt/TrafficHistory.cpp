@@ -14,23 +14,32 @@ QString hexBytes(const platform::Bytes& bytes, std::size_t from, std::size_t cou
                  std::uint8_t minus = 0) {
     QStringList parts;
     for (std::size_t i = from; i < from + count && i < bytes.size(); ++i)
-        parts << QStringLiteral("%1").arg(static_cast<std::uint8_t>(bytes[i] - minus), 2, 16,
-                                          QLatin1Char('0'))
+        parts << QStringLiteral("%1")
+                     .arg(static_cast<std::uint8_t>(bytes[i] - minus), 2, 16, QLatin1Char('0'))
                      .toUpper();
     return parts.join(QLatin1Char(' '));
 }
 
 QString functionName(std::uint8_t code) {
     switch (code & 0x1F) {
-        case 0x01: return QStringLiteral("读数据");
-        case 0x02: return QStringLiteral("读后续数据");
-        case 0x03: return QStringLiteral("重读数据");
-        case 0x04: return QStringLiteral("写数据");
-        case 0x08: return QStringLiteral("广播校时");
-        case 0x0A: return QStringLiteral("写设备地址");
-        case 0x0C: return QStringLiteral("更改通信速率");
-        case 0x0F: return QStringLiteral("修改密码");
-        case 0x10: return QStringLiteral("最大需量清零");
+        case 0x01:
+            return QStringLiteral("读数据");
+        case 0x02:
+            return QStringLiteral("读后续数据");
+        case 0x03:
+            return QStringLiteral("重读数据");
+        case 0x04:
+            return QStringLiteral("写数据");
+        case 0x08:
+            return QStringLiteral("广播校时");
+        case 0x0A:
+            return QStringLiteral("写设备地址");
+        case 0x0C:
+            return QStringLiteral("更改通信速率");
+        case 0x0F:
+            return QStringLiteral("修改密码");
+        case 0x10:
+            return QStringLiteral("最大需量清零");
         default:
             return QStringLiteral("功能码%1").arg(code & 0x1F, 2, 16, QLatin1Char('0')).toUpper();
     }
@@ -89,9 +98,11 @@ QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName) {
         first = data + 1;
     }
     if (first < data + length)
-        parts << QStringLiteral("数据 %1").arg(hexBytes(frame, first, data + length - first, kOffset));
+        parts << QStringLiteral("数据 %1").arg(
+            hexBytes(frame, first, data + length - first, kOffset));
     std::uint8_t sum = 0;
-    for (std::size_t i = at; i < data + length; ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
+    for (std::size_t i = at; i < data + length; ++i)
+        sum = static_cast<std::uint8_t>(sum + frame[i]);
     parts << (sum == frame[data + length] ? QStringLiteral("校验和正确")
                                           : QStringLiteral("校验和错误"));
     if (frame[data + length + 1] != kEnd) parts << QStringLiteral("结束符错误");
@@ -153,8 +164,7 @@ QString TrafficHistory::csvLine(const Entry& entry) {
     };
     return QStringList{quoted(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
                        entry.received ? QStringLiteral("接收") : QStringLiteral("发送"),
-                       quoted(hexBytes(entry.bytes, 0, entry.bytes.size())),
-                       quoted(entry.decoded)}
+                       quoted(hexBytes(entry.bytes, 0, entry.bytes.size())), quoted(entry.decoded)}
         .join(QLatin1Char(','));
 }
 

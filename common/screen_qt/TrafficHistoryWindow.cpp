@@ -95,9 +95,12 @@ TrafficHistoryWindow::TrafficHistoryWindow(TrafficHistory& history, QWidget* par
 
 TrafficHistory::Direction TrafficHistoryWindow::direction() const {
     switch (m_direction->currentIndex()) {
-        case 1: return TrafficHistory::Direction::Sent;
-        case 2: return TrafficHistory::Direction::Received;
-        default: return TrafficHistory::Direction::Both;
+        case 1:
+            return TrafficHistory::Direction::Sent;
+        case 2:
+            return TrafficHistory::Direction::Received;
+        default:
+            return TrafficHistory::Direction::Both;
     }
 }
 
@@ -157,9 +160,9 @@ bool TrafficHistoryWindow::saveTo(const QString& path, QString* error) const {
 
 void TrafficHistoryWindow::onSave() {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为"), QStringLiteral("通信记录.txt"),
-        QStringLiteral("文本文件 (*.txt);;CSV 文件 (*.csv)"), &filter);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("通信记录.txt"),
+                                     QStringLiteral("文本文件 (*.txt);;CSV 文件 (*.csv)"), &filter);
     if (path.isEmpty()) return;
     QString target = path;
     if (filter.contains(QStringLiteral("csv")) && !target.endsWith(QStringLiteral(".csv")))

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "common/platform/PortNames.h"
@@ -17,7 +18,6 @@
 #include "quarvel/shell/QuarvelDoc.h"
 #include "quarvel/shell/QuarvelScreens.h"
 #include "quarvel/shell/QuarvelView.h"
-#include <QLabel>
 #include "tests/support/GuiTestMain.h"
 
 namespace {
@@ -38,7 +38,8 @@ protected:
 
 TEST_F(QuarvelDesktop, SettingsOfferThePresentDevicesAndMarkAMissingOne) {
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
-    quarvel::g_comm->settings().writeText(QStringLiteral("kvl485"), QStringLiteral("COM3"), missing);
+    quarvel::g_comm->settings().writeText(QStringLiteral("kvl485"), QStringLiteral("COM3"),
+                                          missing);
     quarvel::CCommDlg1 dialog;
     dialog.opening();
     EXPECT_EQ(dialog.m_devices[2], missing);
@@ -82,7 +83,8 @@ TEST_F(QuarvelDesktop, EveryFrameOfTheRunReachesTheHistoryWindowFromTheViewMenu)
         [&] { return app.mainFrame().history().entries().size() >= 2; }));
     const auto& entries = app.mainFrame().history().entries();
     EXPECT_FALSE(entries[0].received);
-    EXPECT_TRUE(entries[0].decoded.startsWith(QStringLiteral("读数据(01)  地址 AAAAAAAAAAAA  标识 9010")))
+    EXPECT_TRUE(
+        entries[0].decoded.startsWith(QStringLiteral("读数据(01)  地址 AAAAAAAAAAAA  标识 9010")))
         << entries[0].decoded.toStdString();
     EXPECT_TRUE(entries[1].received);
     EXPECT_TRUE(entries[1].decoded.startsWith(QStringLiteral("读数据应答(81)")))
@@ -95,13 +97,13 @@ TEST_F(QuarvelDesktop, EveryFrameOfTheRunReachesTheHistoryWindowFromTheViewMenu)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("通信记录"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->shownText().count(QLatin1Char('\n')) + 1,
-              static_cast<int>(entries.size()));
+    EXPECT_EQ(window->shownText().count(QLatin1Char('\n')) + 1, static_cast<int>(entries.size()));
 }
 
 TEST_F(QuarvelDesktop, TheDemoMetersAddressIsChosenAndShownAcrossPersonas) {
     ASSERT_NE(app.mainFrame().demoAddressPane(), nullptr);
-    EXPECT_EQ(app.mainFrame().demoAddressPane()->text(), QStringLiteral("模拟电表地址 112233445566"));
+    EXPECT_EQ(app.mainFrame().demoAddressPane()->text(),
+              QStringLiteral("模拟电表地址 112233445566"));
     // Every screen opening may switch the persona; the chosen address stays.
     for (const screen::ScreenEntry& entry : app.mainFrame().view()->screens().entries()) {
         if (!entry.available()) continue;

@@ -65,7 +65,9 @@ TEST(SerialDevices, OpenFailureNamesTheDeviceTheReasonAndWhatToDo) {
     };
     const Case cases[] = {
         {ENOENT, "", {"/dev/ttyUSB0 不存在", "通信设置", "端口设置", "--demo"}},
-        {EACCES, "dialout", {"/dev/ttyUSB0", "没有打开", "权限", "dialout 组", "usermod -aG dialout"}},
+        {EACCES,
+         "dialout",
+         {"/dev/ttyUSB0", "没有打开", "权限", "dialout 组", "usermod -aG dialout"}},
         {EACCES, "", {"dialout 组"}},  // no group known: the usual one
         {EBUSY, "", {"/dev/ttyUSB0 正被其它程序使用"}},
         {EIO, "", {"/dev/ttyUSB0", "--demo"}},
@@ -136,8 +138,8 @@ TEST(SerialDevices, AdapterPulledOutMidPassEndsItWithAMessageAndTheNextPassReope
     platform::SilentSound sound(clock);
     quarvel::CCommunication comm(port, clock, settings, host, sound);
 
-    const platform::Bytes request{0x68, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x68,
-                                  0x01, 0x02, 0x43, 0xC3, 0x0A, 0x16};
+    const platform::Bytes request{0x68, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                  0x68, 0x01, 0x02, 0x43, 0xC3, 0x0A, 0x16};
     ASSERT_TRUE(comm.SendFrame(request));
     EXPECT_TRUE(host.messages.isEmpty());
 
