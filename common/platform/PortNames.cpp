@@ -70,7 +70,8 @@ QStringList presentSerialDevices(const QString& devRoot) {
     // by-id entries are links to the ttyUSB/ttyACM nodes; their names stay the same
     // whichever order adapters were plugged in.
     const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
-    for (const QString& name : sorted(byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)))
+    for (const QString& name :
+         sorted(byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)))
         found << byId.filePath(name);
     const QDir dev(devRoot);
     for (const char* pattern : {"ttyUSB*", "ttyACM*", "ttyS*"}) {

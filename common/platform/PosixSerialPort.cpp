@@ -159,9 +159,9 @@ std::optional<ParityMarkDecoder::Byte> ParityMarkDecoder::feed(std::uint8_t raw)
 }
 
 QString openFailureText(const QString& device, int error, const QString& group) {
-    const QString where =
-        QStringLiteral("请在“通信设置”（Prollen为“端口设置”）中选择本机的串口设备，"
-                       "或加 --demo 启动程序以使用模拟电表。");
+    const QString where = QStringLiteral(
+        "请在“通信设置”（Prollen为“端口设置”）中选择本机的串口设备，"
+        "或加 --demo 启动程序以使用模拟电表。");
     switch (error) {
         case ENOENT:
         case ENODEV:
@@ -170,9 +170,10 @@ QString openFailureText(const QString& device, int error, const QString& group) 
         case EACCES:
         case EPERM: {
             const QString name = group.isEmpty() ? QStringLiteral("dialout") : group;
-            return QStringLiteral("没有打开串口设备 %1 的权限：请把当前用户加入 %2 组"
-                                  "（sudo usermod -aG %2 $USER），重新登录后再试。")
-                       .arg(device, name);
+            return QStringLiteral(
+                       "没有打开串口设备 %1 的权限：请把当前用户加入 %2 组"
+                       "（sudo usermod -aG %2 $USER），重新登录后再试。")
+                .arg(device, name);
         }
         case EBUSY:
         case EWOULDBLOCK:
@@ -324,8 +325,7 @@ bool PosixSerialPort::setLine(const LineSettings& settings) {
         cfsetispeed(&line, rate->code);
         cfsetospeed(&line, rate->code);
     }
-    if (settings.stopBits == StopBits::OneAndHalf)
-        m_note = kOneAndHalfStopNote;
+    if (settings.stopBits == StopBits::OneAndHalf) m_note = kOneAndHalfStopNote;
 
     if (tcsetattr(m_fd, TCSANOW, &line) != 0 && !m_pty)
         return fail(QStringLiteral("cannot apply the line settings to %1").arg(m_device), errno);
@@ -495,16 +495,17 @@ bool PosixSerialPort::fail(const QString& what, int error) {
 }
 
 bool PosixSerialPort::notOpen() {
-    m_error = m_closedReason.isEmpty() ? QStringLiteral("the serial port is not open")
-                                       : m_closedReason;
+    m_error =
+        m_closedReason.isEmpty() ? QStringLiteral("the serial port is not open") : m_closedReason;
     return false;
 }
 
 bool PosixSerialPort::vanished() {
     const QString device = m_device;
     close();
-    m_error = QStringLiteral("串口设备 %1 已断开（USB转串口被拔出？）。插好后重新开始即可，"
-                             "程序会重新打开它。")
+    m_error = QStringLiteral(
+                  "串口设备 %1 已断开（USB转串口被拔出？）。插好后重新开始即可，"
+                  "程序会重新打开它。")
                   .arg(device);
     m_closedReason = m_error;
     return false;

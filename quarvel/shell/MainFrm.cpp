@@ -187,8 +187,7 @@ void CMainFrame::createToolBar() {
             a->setEnabled(false);
         }
     };
-    button(AppIcon::New, "新建",
-           findChild<QAction*>(QStringLiteral("newDocument")));
+    button(AppIcon::New, "新建", findChild<QAction*>(QStringLiteral("newDocument")));
     button(AppIcon::Open, "打开", action(QStringLiteral("打开")));
     button(AppIcon::Save, "保存", action(QStringLiteral("保存")));
     tools->addSeparator();
@@ -198,8 +197,7 @@ void CMainFrame::createToolBar() {
     tools->addSeparator();
     button(AppIcon::Print, "打印", action(QStringLiteral("打印")));
     tools->addSeparator();
-    button(AppIcon::About, "关于",
-           action(QStringLiteral("关于 Quarvel")));
+    button(AppIcon::About, "关于", action(QStringLiteral("关于 Quarvel")));
     QAction* toggle = findChild<QAction*>(QStringLiteral("toolBarToggle"));
     connect(toggle, &QAction::toggled, tools, &QToolBar::setVisible);
 }
@@ -248,7 +246,8 @@ void CMainFrame::setDemoAddress(const QString& address) {
         m_demoPane = new QLabel(this);
         m_demoPane->setFrameShape(QFrame::Panel);
         m_demoPane->setFrameShadow(QFrame::Sunken);
-        m_demoPane->setToolTip(QStringLiteral("模拟电表只应答这个地址（及AA通配）；用 --demo-address 选择"));
+        m_demoPane->setToolTip(
+            QStringLiteral("模拟电表只应答这个地址（及AA通配）；用 --demo-address 选择"));
         statusBar()->insertPermanentWidget(0, m_demoPane);
     }
     m_demoPane->setText(QStringLiteral("模拟电表地址 %1").arg(address));

@@ -16,7 +16,7 @@ namespace screenqt {
 class StoppableHost;
 class TrafficHistory;
 class TrafficHistoryWindow;
-}
+}  // namespace screenqt
 
 namespace quarvel {
 

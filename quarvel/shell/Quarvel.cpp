@@ -15,9 +15,9 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
-#include "common/screen_qt/TrafficHistory.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
+#include "common/screen_qt/TrafficHistory.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
@@ -87,7 +87,7 @@ void CQuarvelApp::InitInstance(bool show) {
     screenqt::restoreWindowGeometry(*frame, *m_settings, kFirstSize);
     platform::SettingsStore* settings = m_settings.get();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
-            [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
+                     [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
     frame->setWindowTitle(windowTitle(m_link->simulated()));
 }
