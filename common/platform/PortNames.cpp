@@ -1,6 +1,10 @@
 #include "PortNames.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <utility>
 
 #include "SettingsStore.h"
 
@@ -45,6 +49,46 @@ QString resolvePortName(SettingsStore& store, const QString& section, const QStr
         if (number >= 1 && number <= kHighestPort) return deviceForPort(store, section, number);
     }
     return name;
+}
+
+QStringList presentSerialDevices(const QString& devRoot) {
+    QStringList found;
+#ifndef Q_OS_WIN
+    // ttyS2 before ttyS10: names with the same stem are ordered by their number.
+    auto sorted = [](QStringList names) {
+        auto split = [](const QString& name) {
+            qsizetype digits = name.size();
+            while (digits > 0 && name.at(digits - 1).isDigit()) --digits;
+            return std::pair(name.left(digits), name.mid(digits).toULongLong());
+        };
+        std::sort(names.begin(), names.end(), [&split](const QString& a, const QString& b) {
+            const auto left = split(a), right = split(b);
+            return left != right ? left < right : a < b;
+        });
+        return names;
+    };
+    // by-id entries are links to the ttyUSB/ttyACM nodes; their names stay the same
+    // whichever order adapters were plugged in.
+    const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
+    for (const QString& name :
+         sorted(byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)))
+        found << byId.filePath(name);
+    const QDir dev(devRoot);
+    for (const char* pattern : {"ttyUSB*", "ttyACM*", "ttyS*"}) {
+        const QStringList names = dev.entryList({QString::fromLatin1(pattern)},
+                                                QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : sorted(names)) found << dev.filePath(name);
+    }
+#else
+    Q_UNUSED(devRoot);
+#endif
+    return found;
+}
+
+bool deviceMissing(const QString& device) {
+    const QString path = device.trimmed();
+    if (!path.startsWith(QLatin1Char('/'))) return false;
+    return !QFileInfo::exists(path);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -16,5 +17,12 @@ QString defaultDeviceForPort(int portNumber);
 QString deviceForPort(SettingsStore& store, const QString& section, int portNumber);
 // A port given as "COMn", any case, n 1..255 (mapped) or as a device path (used as it is).
 QString resolvePortName(SettingsStore& store, const QString& section, const QString& name);
+
+// The serial devices present under devRoot ("/dev" on a machine, a folder in tests):
+// the stable names of USB adapters (serial/by-id) first, then ttyUSB*, ttyACM*
+// and ttyS*, each kind in number order. Empty on Windows.
+QStringList presentSerialDevices(const QString& devRoot = QStringLiteral("/dev"));
+// True when a device path names nothing on this machine (a Windows name is never missing).
+bool deviceMissing(const QString& device);
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include <grp.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -49,6 +51,19 @@ constexpr tcflag_t CMSPAR = 0;
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The group that owns a device, the one a user joins to open it ("dialout").
+QString deviceGroup(const QByteArray& path) {
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) return {};
+    const group* owner = ::getgrgid(info.st_gid);
+    return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
+}
+
+// A device that went away under an open descriptor (a USB adapter pulled out).
+bool deviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
 }
 
 const Rate* findRate(int baud) {
@@ -143,6 +158,32 @@ std::optional<ParityMarkDecoder::Byte> ParityMarkDecoder::feed(std::uint8_t raw)
     return std::nullopt;
 }
 
+QString openFailureText(const QString& device, int error, const QString& group) {
+    const QString where = QStringLiteral(
+        "请在“通信设置”（Prollen为“端口设置”）中选择本机的串口设备，"
+        "或加 --demo 启动程序以使用模拟电表。");
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return QStringLiteral("串口设备 %1 不存在。").arg(device) + where;
+        case EACCES:
+        case EPERM: {
+            const QString name = group.isEmpty() ? QStringLiteral("dialout") : group;
+            return QStringLiteral(
+                       "没有打开串口设备 %1 的权限：请把当前用户加入 %2 组"
+                       "（sudo usermod -aG %2 $USER），重新登录后再试。")
+                .arg(device, name);
+        }
+        case EBUSY:
+        case EWOULDBLOCK:
+            return QStringLiteral("串口设备 %1 正被其它程序使用，请先关闭那个程序。").arg(device);
+        default:
+            return QStringLiteral("无法打开串口设备 %1：%2。").arg(device, errorText(error)) +
+                   where;
+    }
+}
+
 PosixSerialPort::~PosixSerialPort() {
     close();
 }
@@ -156,7 +197,12 @@ bool PosixSerialPort::open(const QString& device) {
         return false;
     }
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(QStringLiteral("cannot open %1").arg(device), errno);
+    if (fd < 0) {
+        const int error = errno;
+        m_error = openFailureText(device, error, deviceGroup(path));
+        m_closedReason = m_error;
+        return false;
+    }
     if (!isatty(fd)) {
         ::close(fd);
         m_error = QStringLiteral("%1 is not a serial port").arg(device);
@@ -166,7 +212,8 @@ bool PosixSerialPort::open(const QString& device) {
     // second copy of this program whoever runs it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        m_error = QStringLiteral("%1 is in use by another program").arg(device);
+        m_error = openFailureText(device, EBUSY, {});
+        m_closedReason = m_error;
         return false;
     }
     const bool pty = isPtySlave(fd, device);
@@ -193,6 +240,7 @@ bool PosixSerialPort::open(const QString& device) {
     m_marked = false;
     m_parityErrors = 0;
     m_error.clear();
+    m_closedReason.clear();
     return true;
 }
 
@@ -277,8 +325,7 @@ bool PosixSerialPort::setLine(const LineSettings& settings) {
         cfsetispeed(&line, rate->code);
         cfsetospeed(&line, rate->code);
     }
-    if (settings.stopBits == StopBits::OneAndHalf)
-        m_note = kOneAndHalfStopNote;
+    if (settings.stopBits == StopBits::OneAndHalf) m_note = kOneAndHalfStopNote;
 
     if (tcsetattr(m_fd, TCSANOW, &line) != 0 && !m_pty)
         return fail(QStringLiteral("cannot apply the line settings to %1").arg(m_device), errno);
@@ -311,6 +358,7 @@ bool PosixSerialPort::writeByte(std::uint8_t byte) {
             written = ::write(m_fd, &byte, 1);
         } while (written < 0 && errno == EINTR);
         if (written == 1) return true;
+        if (written < 0 && deviceGone(errno)) return vanished();
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(QStringLiteral("cannot write to %1").arg(m_device), errno);
         if (attempt == 0) {
@@ -358,6 +406,10 @@ ReadResult PosixSerialPort::readRaw(std::uint8_t& byte) {
     if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::Nothing;
     // A pseudo-terminal whose other end has closed reads EIO until it is back.
     if (m_pty && errno == EIO) return ReadResult::Nothing;
+    if (deviceGone(errno)) {
+        vanished();
+        return ReadResult::Error;
+    }
     fail(QStringLiteral("cannot read from %1").arg(m_device), errno);
     return ReadResult::Error;
 }
@@ -443,7 +495,19 @@ bool PosixSerialPort::fail(const QString& what, int error) {
 }
 
 bool PosixSerialPort::notOpen() {
-    m_error = QStringLiteral("the serial port is not open");
+    m_error =
+        m_closedReason.isEmpty() ? QStringLiteral("the serial port is not open") : m_closedReason;
+    return false;
+}
+
+bool PosixSerialPort::vanished() {
+    const QString device = m_device;
+    close();
+    m_error = QStringLiteral(
+                  "串口设备 %1 已断开（USB转串口被拔出？）。插好后重新开始即可，"
+                  "程序会重新打开它。")
+                  .arg(device);
+    m_closedReason = m_error;
     return false;
 }
 

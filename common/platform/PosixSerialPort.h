@@ -33,6 +33,10 @@ private:
     State m_state = State::Plain;
 };
 
+// Why a device could not be opened, in words a user can act on: the device, the
+// reason (missing, no permission with the group to join, in use) and what to do.
+QString openFailureText(const QString& device, int error, const QString& group);
+
 // A serial port on termios, for real ports and pseudo-terminals. The device is
 // held exclusively (TIOCEXCL, plus an flock that also keeps out a second
 // program running as root). On a pseudo-terminal the line settings and modem
@@ -73,6 +77,8 @@ public:
 private:
     bool fail(const QString& what, int error);
     bool notOpen();
+    // Closes a port whose device went away and keeps the reason for later calls.
+    bool vanished();
     bool setModemLine(int line, bool on);
     ReadResult readRaw(std::uint8_t& byte);
 
@@ -86,6 +92,7 @@ private:
     QString m_device;
     QString m_error;
     QString m_note;
+    QString m_closedReason;  // why the port is closed: failed open or vanished device
 };
 
 }  // namespace platform

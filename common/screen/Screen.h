@@ -41,7 +41,7 @@ struct Control {
     int maxLength = 0;        // Text: at most this many characters; 0 no limit
     int minimum = 0;          // Integer range (inclusive)
     int maximum = 0;
-    QStringList choices;    // Radio, List: entry texts in order
+    QStringList choices;    // Radio, List: entry texts in order; Text: suggestions offered
     bool readOnly = false;  // shown, not edited by the user
     bool visible = true;    // hidden controls still hold their values
     int row = -1;           // place in its group's grid; -1 = next row

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -470,6 +471,21 @@ QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
             }
             if (label) label->setBuddy(editor);
             row->addWidget(editor);
+            // A text field with suggestions: a button beside it offers them, one pick fills it.
+            if (c.kind == ControlKind::Text && !c.choices.isEmpty() && field.edit) {
+                auto* pick = new QToolButton(cell);
+                pick->setText(QStringLiteral("选择"));
+                pick->setPopupMode(QToolButton::InstantPopup);
+                auto* menu = new QMenu(pick);
+                QLineEdit* edit = field.edit;
+                for (const QString& choice : c.choices)
+                    menu->addAction(choice, edit, [edit, choice] {
+                        edit->setText(choice);
+                        emit edit->textEdited(choice);
+                    });
+                pick->setMenu(menu);
+                row->addWidget(pick);
+            }
             if (c.secret && field.edit) {
                 // A test bench must be able to see the password a meter reported.
                 field.reveal = new QToolButton(cell);

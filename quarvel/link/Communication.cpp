@@ -135,8 +135,9 @@ bool CCommunication::PauseUnlessStopped(std::int64_t ms) {
 }
 
 bool CCommunication::SendFrame(const Bytes& frame) {
+    QString openFailure;  // why the port could not be opened, naming the device
     if (!m_port.isOpen()) {
-        OpenPort();
+        if (!OpenPort() && !m_port.isOpen()) openFailure = m_port.lastError();
         m_clock.sleepMs(kReopenPauseMs);
     }
     m_port.setDtr(ReadSetting("DTRSend", 0) == 0);
@@ -148,7 +149,14 @@ bool CCommunication::SendFrame(const Bytes& frame) {
     for (const std::uint8_t byte : frame) {
         if (!m_port.writeByte(byte)) {
             m_port.clearErrors();
-            m_host.message(QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！"),
+            // A port that could not be opened, or whose device went away, says which
+            // device and why; a refusal on an open port keeps the general message.
+            const QString reason = !openFailure.isEmpty() ? openFailure
+                                   : m_port.isOpen()      ? QString()
+                                                          : m_port.lastError();
+            m_host.message(reason.isEmpty()
+                               ? QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！")
+                               : reason,
                            QString(), platform::MessageIcon::Warning);
             return false;
         }

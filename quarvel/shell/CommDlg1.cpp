@@ -22,6 +22,7 @@ constexpr int kCommandWaitInstead = 2000;
 const QString kConfirm = QStringLiteral("重新初始化");
 const QString kCancel = QStringLiteral("取　消");
 const QString kDefaults = QStringLiteral("默认值");
+const QString kMissingDevice = QStringLiteral("(不存在)");
 
 // A stored index that names no entry of its group shows no choice.
 int indexOrNone(int index, int count) {
@@ -139,15 +140,22 @@ std::vector<Control> CCommDlg1::controls() {
                 .checked = &m_alarmBeep,
                 .row = 4},
     };
-    // The device behind each port number, beside the port choice.
-    for (int i = 0; i < kPorts; ++i)
-        list.push_back(Control{.caption = QStringLiteral("COM%1").arg(i + 1),
-                               .group = QStringLiteral("串口设备"),
-                               .kind = ControlKind::Text,
-                               .text = &m_devices[i],
-                               .maxLength = 256,
-                               .row = i % 4,
-                               .column = i / 4});
+    // The device behind each port number, beside the port choice: the devices present
+    // are offered, and a stored device that is not there is marked.
+    const QStringList present = platform::presentSerialDevices();
+    for (int i = 0; i < kPorts; ++i) {
+        Control device{.caption = QStringLiteral("COM%1").arg(i + 1),
+                       .group = QStringLiteral("串口设备"),
+                       .kind = ControlKind::Text,
+                       .text = &m_devices[i],
+                       .maxLength = 256,
+                       .row = i % 4,
+                       .column = i / 4};
+        device.choices = present;
+        if (platform::deviceMissing(platform::deviceForPort(g_comm->settings(), kSection, i + 1)))
+            device.unit = kMissingDevice;
+        list.push_back(device);
+    }
     return list;
 }
 

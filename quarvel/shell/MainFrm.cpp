@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Fields.h"
+#include "common/screen_qt/DesktopLook.h"
+#include "common/screen_qt/TrafficHistory.h"
+#include "common/screen_qt/TrafficHistoryWindow.h"
 #include "quarvel/link/Communication.h"
 
 namespace quarvel {
@@ -35,15 +39,14 @@ const QString kFileFilter = QStringLiteral("通信记录 (*.txt);;所有文件 (
 // The printout lays the lines out as on a window this many pixels wide.
 constexpr int kPrintWidth = 850;
 
-QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name),
-                            QApplication::style()->standardIcon(fallback));
-}
 }  // namespace
 
 CMainFrame::CMainFrame(CQuarvelDoc& doc, screenqt::StoppableHost& host,
                        platform::SettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), m_doc(doc), m_settings(settings) {
+    : QMainWindow(parent),
+      m_doc(doc),
+      m_settings(settings),
+      m_history(new screenqt::TrafficHistory(this)) {
     m_view = new CQuarvelView(doc, host, this);
     setCentralWidget(m_view);
     createMenus();
@@ -155,6 +158,11 @@ void CMainFrame::createMenus() {
         if (entry.caption == QStringLiteral("上海协议2(&S)")) menu->addSeparator();
     }
 
+    view->addSeparator();
+    connect(addCommand(view, QStringLiteral("通信记录(&L)"),
+                       QStringLiteral("显示本次运行收发的全部帧，可过滤、查找、复制和保存")),
+            &QAction::triggered, this, &CMainFrame::showHistory);
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     connect(addCommand(help, QStringLiteral("关于 Quarvel(&A)..."),
                        QStringLiteral("显示程序信息，版本号和版权")),
@@ -166,9 +174,11 @@ void CMainFrame::createToolBar() {
     tools->setObjectName(QStringLiteral("toolBar"));
     tools->setAllowedAreas(Qt::AllToolBarAreas);
     tools->setMovable(true);
-    const auto button = [&](const char* theme, QStyle::StandardPixmap fallback, const char* tip,
-                            QAction* target) {
-        QAction* a = tools->addAction(themeIcon(theme, fallback), QString::fromUtf8(tip));
+    // The program's own icons: a desktop without an icon theme would get Qt's
+    // unrelated fallbacks (a brush for 剪切, a computer for 打印).
+    using screenqt::AppIcon;
+    const auto button = [&](AppIcon icon, const char* tip, QAction* target) {
+        QAction* a = tools->addAction(screenqt::appIcon(icon), QString::fromUtf8(tip));
         a->setToolTip(QString::fromUtf8(tip));
         if (target) {
             a->setEnabled(target->isEnabled());
@@ -177,21 +187,33 @@ void CMainFrame::createToolBar() {
             a->setEnabled(false);
         }
     };
-    button("document-new", QStyle::SP_FileIcon, "新建",
-           findChild<QAction*>(QStringLiteral("newDocument")));
-    button("document-open", QStyle::SP_DialogOpenButton, "打开", action(QStringLiteral("打开")));
-    button("document-save", QStyle::SP_DialogSaveButton, "保存", action(QStringLiteral("保存")));
+    button(AppIcon::New, "新建", findChild<QAction*>(QStringLiteral("newDocument")));
+    button(AppIcon::Open, "打开", action(QStringLiteral("打开")));
+    button(AppIcon::Save, "保存", action(QStringLiteral("保存")));
     tools->addSeparator();
-    button("edit-cut", QStyle::SP_DialogResetButton, "剪切", nullptr);
-    button("edit-copy", QStyle::SP_FileDialogContentsView, "复制", nullptr);
-    button("edit-paste", QStyle::SP_DialogApplyButton, "粘贴", nullptr);
+    button(AppIcon::Cut, "剪切", nullptr);
+    button(AppIcon::Copy, "复制", nullptr);
+    button(AppIcon::Paste, "粘贴", nullptr);
     tools->addSeparator();
-    button("document-print", QStyle::SP_ComputerIcon, "打印", action(QStringLiteral("打印")));
+    button(AppIcon::Print, "打印", action(QStringLiteral("打印")));
     tools->addSeparator();
-    button("help-about", QStyle::SP_MessageBoxInformation, "关于",
-           action(QStringLiteral("关于 Quarvel")));
+    button(AppIcon::About, "关于", action(QStringLiteral("关于 Quarvel")));
     QAction* toggle = findChild<QAction*>(QStringLiteral("toolBarToggle"));
     connect(toggle, &QAction::toggled, tools, &QToolBar::setVisible);
+}
+
+screenqt::TrafficHistoryWindow* CMainFrame::showHistory() {
+    if (!m_historyWindow) m_historyWindow = new screenqt::TrafficHistoryWindow(*m_history, this);
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+    return m_historyWindow;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The history window is not modal; it goes with the main window.
+    if (m_historyWindow) m_historyWindow->close();
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::createStatusBar() {
@@ -217,6 +239,18 @@ void CMainFrame::setStatusText(const QString& text, int pane) {
     // Kept while the bar is hidden, so it shows when the bar comes back.
     label->setText(text);
     if (statusBar()->isVisible()) label->repaint();
+}
+
+void CMainFrame::setDemoAddress(const QString& address) {
+    if (!m_demoPane) {
+        m_demoPane = new QLabel(this);
+        m_demoPane->setFrameShape(QFrame::Panel);
+        m_demoPane->setFrameShadow(QFrame::Sunken);
+        m_demoPane->setToolTip(
+            QStringLiteral("模拟电表只应答这个地址（及AA通配）；用 --demo-address 选择"));
+        statusBar()->insertPermanentWidget(0, m_demoPane);
+    }
+    m_demoPane->setText(QStringLiteral("模拟电表地址 %1").arg(address));
 }
 
 QLabel* CMainFrame::statusPane(int pane) const {

@@ -14,7 +14,9 @@ class SettingsStore;
 }
 namespace screenqt {
 class StoppableHost;
-}
+class TrafficHistory;
+class TrafficHistoryWindow;
+}  // namespace screenqt
 
 namespace quarvel {
 
@@ -34,14 +36,22 @@ public:
     // Pane 0 is the message pane; the text is drawn at once.
     void setStatusText(const QString& text, int pane = 0);
     QLabel* statusPane(int pane) const;
+    // On the simulated meter: a pane beside the message pane naming the meter's address.
+    void setDemoAddress(const QString& address);
+    QLabel* demoAddressPane() const { return m_demoPane; }
     // A menu command by its caption, with or without access key ("综合信息").
     QAction* action(const QString& caption) const;
     QList<QMenu*> menus() const;
+    // Every frame of the run, shown by 查看 > 通信记录.
+    screenqt::TrafficHistory& history() const { return *m_history; }
+    // Opens (or raises) the 通信记录 window.
+    screenqt::TrafficHistoryWindow* showHistory();
 
     bool openFile(const QString& path);
     bool saveFile(const QString& path);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,11 +74,14 @@ private:
     platform::SettingsStore& m_settings;
     CQuarvelView* m_view = nullptr;
     QList<QLabel*> m_panes;
+    QLabel* m_demoPane = nullptr;
     QList<QAction*> m_commands;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentAnchor = nullptr;
     QList<QAction*> m_recentActions;
     std::unique_ptr<QPrinter> m_printer;
+    screenqt::TrafficHistory* m_history = nullptr;
+    screenqt::TrafficHistoryWindow* m_historyWindow = nullptr;
 };
 
 }  // namespace quarvel

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStyle>
 #include <QTextStream>
 
 #include "MainFrm.h"
@@ -14,15 +13,22 @@
 #include "TrafficLayout.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
+#include "common/screen_qt/TrafficHistory.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
+#include "sim/MeterSim.h"
 
 namespace quarvel {
 
 using screen::stripAccessKey;
+
+namespace {
+constexpr QSize kFirstSize(1000, 700);
+}  // namespace
 
 CQuarvelApp::CQuarvelApp(const AppOptions& options) : m_options(options) {}
 
@@ -38,9 +44,10 @@ QString CQuarvelApp::windowTitle(bool simulated) {
 }
 
 void CQuarvelApp::InitInstance(bool show) {
+    // No display name: the toolkit would add it to every window title.
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarvel"));
-    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    QApplication::setWindowIcon(screenqt::appIcon(screenqt::AppIcon::Quarvel));
+    screenqt::installQtChinese();
 
     if (m_options.settingsFile.isEmpty())
         m_settings = std::make_unique<platform::QtSettingsStore>(QStringLiteral("Quarvel"));
@@ -56,15 +63,40 @@ void CQuarvelApp::InitInstance(bool show) {
 
     CMainFrame* frame = m_frame.get();
     m_link->followPersonas(frame->view()->screens());
+    if (m_link->simulated()) {
+        // A screen of another suite makes the meter another persona with that persona's
+        // address: the chosen address is given again, and the pane shows the one in force.
+        screen::ScreenCatalog& catalog = frame->view()->screens();
+        auto followPersona = catalog.beforeOpen;
+        catalog.beforeOpen = [this, followPersona](const screen::ScreenEntry& entry) {
+            const QString before = m_link->meter()->persona();
+            if (followPersona) followPersona(entry);
+            if (m_link->meter()->persona() != before) showDemoAddress();
+        };
+        showDemoAddress();
+    }
     m_host->setStatusSink(
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
         frame->view()->DrawTrafficLine(received, trafficDisplayText(received, bytes));
+        frame->history().add(QDateTime::currentDateTime(), received, bytes);
     });
 
     if (!m_options.documentPath.isEmpty()) frame->openFile(m_options.documentPath);
+    // The size it comes back to from maximised: the last one, or a sensible first one.
+    screenqt::restoreWindowGeometry(*frame, *m_settings, kFirstSize);
+    platform::SettingsStore* settings = m_settings.get();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
+                     [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
     frame->setWindowTitle(windowTitle(m_link->simulated()));
+}
+
+void CQuarvelApp::showDemoAddress() {
+    sim::MeterSim* meter = m_link->meter();
+    if (!meter) return;
+    if (!m_options.demoAddress.isEmpty()) meter->setAddress(m_options.demoAddress);
+    m_frame->setDemoAddress(meter->address());
 }
 
 void CQuarvelApp::showSampleTraffic() {

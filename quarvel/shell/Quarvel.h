@@ -21,6 +21,7 @@ struct AppOptions {
     bool demo = false;     // attach the simulated meter instead of a serial port
     QString settingsFile;  // another settings file instead of the user's store
     QString documentPath;  // a traffic file to show at start
+    QString demoAddress;   // the simulated meter's address (12 hex digits); empty: its own
 };
 
 // The application: settings store "Quarvel", the link, the document and the
@@ -45,6 +46,9 @@ public:
     bool saveScreenshots(const QString& folder, QString* error);
 
 private:
+    // Gives the simulated meter the chosen address and shows the address it answers to.
+    void showDemoAddress();
+
     void showSampleTraffic();
 
     AppOptions m_options;

@@ -64,8 +64,14 @@ bool CQuarvelDoc::open(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("文件太大");
         return false;
     }
+    // A file with text but no traffic line is some other file: the view keeps what it shows.
+    const QStringList lines = parseTraffic(content);
+    if (lines.isEmpty() && !content.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("不是通信记录文件");
+        return false;
+    }
     m_path = path;
-    setLines(parseTraffic(content));
+    setLines(lines);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // quarvel: the DL/T 645 communication test bench.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include "Quarvel.h"
@@ -21,7 +22,11 @@ int main(int argc, char** argv) {
         QStringLiteral("screenshots"),
         QStringLiteral("Write PNG pictures of the main window and every screen, then exit."),
         QStringLiteral("DIR"));
-    parser.addOptions({demo, settings, screenshots});
+    const QCommandLineOption demoAddress(
+        QStringLiteral("demo-address"),
+        QStringLiteral("The simulated meter's address, 12 hexadecimal digits (implies --demo)."),
+        QStringLiteral("ADDRESS"));
+    parser.addOptions({demo, settings, screenshots, demoAddress});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A saved traffic file to show."),
                                  QStringLiteral("[file]"));
@@ -30,6 +35,15 @@ int main(int argc, char** argv) {
     quarvel::AppOptions options;
     options.demo = parser.isSet(demo) || parser.isSet(screenshots);
     options.settingsFile = parser.value(settings);
+    if (parser.isSet(demoAddress)) {
+        static const QRegularExpression kAddress(QStringLiteral("^[0-9A-Fa-f]{12}$"));
+        options.demoAddress = parser.value(demoAddress).trimmed().toUpper();
+        if (!kAddress.match(options.demoAddress).hasMatch()) {
+            QTextStream(stderr) << "quarvel: --demo-address needs 12 hexadecimal digits\n";
+            return 2;
+        }
+        options.demo = true;
+    }
     if (!options.settingsFile.isEmpty()) {
         // A path that is no settings file is refused before anything reads or writes it.
         QString error, warning;

@@ -175,10 +175,15 @@ TEST_F(PosixSerialPortTest, TimedReadWaitsOutItsTimeEvenWhenThePeerIsGone) {
         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(120)) << peerGone;
     }
     EXPECT_EQ(port.readByte(byte), ReadResult::Nothing);
+    // A write to a vanished peer closes the port (so the next request opens it again)
+    // and later calls give the same reason.
     EXPECT_FALSE(port.writeByte(0x68));
-    EXPECT_FALSE(port.lastError().isEmpty());
+    EXPECT_FALSE(port.isOpen());
+    const QString reason = port.lastError();
+    EXPECT_TRUE(reason.contains(m_slave)) << reason.toStdString();
     LineSettings line;
-    EXPECT_TRUE(port.setLine(line)) << "line settings on a pseudo-terminal are no-ops";
+    EXPECT_FALSE(port.setLine(line));
+    EXPECT_EQ(port.lastError(), reason);
 }
 
 TEST(PosixSerialPort, RefusesWhatIsNoSerialPortAndCallsOnAClosedPort) {

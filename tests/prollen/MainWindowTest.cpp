@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, TitleStatusPanesAndMenu) {
     for (QAction* a : frame.menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("通讯功能"), QStringLiteral("基本命令"),
                                    QStringLiteral("表操作"), QStringLiteral("特殊命令"),
-                                   QStringLiteral("帮助(&H)")}));
+                                   QStringLiteral("查看(&V)"), QStringLiteral("帮助(&H)")}));
     for (const auto& item : prollen::ProllenMenu()) {
         QAction* a = frame.action(item.caption);
         ASSERT_NE(a, nullptr) << item.caption.toStdString();

@@ -106,8 +106,10 @@ TEST_F(CommandCycle, FailedSendEndsTheItemAtOnceWithOneErrorBoxPerItem) {
     }
     EXPECT_EQ(handled, 0);
     EXPECT_TRUE(host.status.isEmpty());
-    EXPECT_EQ(host.messages,
-              QStringList(3, QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！")));
+    // Each box gives the port's own reason for the failed open (the fake port's words).
+    ASSERT_EQ(host.messages.size(), 3);
+    for (const QString& message : host.messages)
+        EXPECT_TRUE(message.startsWith(QStringLiteral("cannot open "))) << message.toStdString();
 }
 
 TEST_F(CommandCycle, NoPreambleAndTwoTrailersGoOnTheWireAndTheMeterStillAnswers) {

@@ -179,14 +179,16 @@ TEST_F(LinkFixture, RefusedByteShowsThePortErrorOnceAndLogsNothing) {
     EXPECT_TRUE(comm.TrafficLog().isEmpty());
     EXPECT_TRUE(host.trafficLines.empty());
 
-    // A port that cannot be opened fails the same way, each time it is used.
+    // A port that cannot be opened gives the port's reason, each time it is used.
     line.setWriteFails(false);
     line.setOpenFails(true);
     host.clear();
     EXPECT_FALSE(comm.OpenPort());
+    const QString reason = comm.port().lastError();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("cannot open "))) << reason.toStdString();
     EXPECT_FALSE(comm.SendFrame({0x68}));
     EXPECT_FALSE(comm.SendFrame({0x68}));
-    EXPECT_EQ(host.messages, (QStringList{kPortError, kPortError}));
+    EXPECT_EQ(host.messages, (QStringList{reason, reason}));
     EXPECT_TRUE(comm.TrafficLog().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
@@ -42,13 +43,28 @@ std::vector<screen::Control> CPortSettings::controls() {
     for (int baud : kBauds) bauds << QString::number(baud);
     screen::Control baud = screen::radio(QStringLiteral("波特率"), bauds, &m_baud);
     baud.perRow = 4;
-    return {
+    std::vector<screen::Control> list{
         screen::radio(QStringLiteral("端口"), kPorts, &m_port),
         screen::radio(QStringLiteral("数据位"), kDataBits, &m_dataBits),
         screen::radio(QStringLiteral("停止位"), kStopBits, &m_stopBits),
         baud,
         screen::radio(QStringLiteral("校验方式"), kParities, &m_parity),
     };
+    // The device behind each port number: the devices present are offered, and a
+    // mapped device that is not there is marked.
+    const QStringList present = platform::presentSerialDevices();
+    for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
+        screen::Control device{.caption = kPorts[i],
+                               .group = QStringLiteral("串口设备"),
+                               .kind = screen::ControlKind::Text,
+                               .text = &m_devices[i],
+                               .maxLength = 256};
+        device.choices = present;
+        if (platform::deviceMissing(platform::deviceForPort(m_comm.settings(), kSection, i + 1)))
+            device.unit = QStringLiteral("(不存在)");
+        list.push_back(device);
+    }
+    return list;
 }
 
 std::vector<screen::Button> CPortSettings::buttons() {
@@ -66,6 +82,8 @@ void CPortSettings::opening() {
     m_stopBits = indexOf(kStopValues, m_comm.readInt(QStringLiteral("STOP"), 10));
     const int parity = m_comm.readInt(QStringLiteral("CHECK"), 3);
     m_parity = (parity >= 1 && parity <= 5) ? parity - 1 : -1;
+    for (int i = 0; i < static_cast<int>(m_devices.size()); ++i)
+        m_devices[i] = platform::deviceForPort(m_comm.settings(), kSection, i + 1);
     showFields();
 }
 
@@ -79,15 +97,25 @@ void CPortSettings::confirm() {
     if (m_stopBits >= 0 && m_stopBits < 3) write("STOP", kStopValues[m_stopBits]);
     if (m_parity >= 0 && m_parity < 5) write("CHECK", m_parity + 1);
     if (m_baud >= 0 && m_baud < static_cast<int>(std::size(kBauds))) write("BAUD", kBauds[m_baud]);
+    // A device is stored only where it differs from the conventional one or was mapped before.
+    for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
+        const QString key = platform::portMapKey(i + 1);
+        const QString device = m_devices[i].trimmed();
+        if (store.contains(kSection, key) || device != platform::defaultDeviceForPort(i + 1))
+            store.writeText(kSection, key, device);
+    }
 
     platform::UserHost& host = m_comm.host();
     const QString caption = QStringLiteral("系统提示");
     if (!host.confirm(QStringLiteral("需要按当前设置重新初始化通信端口吗？"), caption)) return;
     m_comm.ClosePort();
     const bool opened = m_comm.OpenPort();
-    host.message(
-        opened ? QStringLiteral("初始化通信端口成功") : QStringLiteral("初始化通信端口失败"),
-        caption, platform::MessageIcon::Stop);
+    // A failure also says which device and why (missing, no permission, in use).
+    const QString reason = opened ? QString() : m_comm.port().lastError();
+    host.message(opened ? QStringLiteral("初始化通信端口成功")
+                        : QStringLiteral("初始化通信端口失败") +
+                              (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+                 caption, platform::MessageIcon::Stop);
 }
 
 }  // namespace prollen

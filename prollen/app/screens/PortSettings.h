@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <array>
+
 #include "common/screen/Screen.h"
 
 namespace prollen {
@@ -25,6 +28,8 @@ public:
     int m_stopBits = -1;
     int m_baud = -1;
     int m_parity = -1;
+    // The device each of COM1..COM4 means (section "test", keys "COM1".."COM4").
+    std::array<QString, 4> m_devices;
 
 private:
     CProllenComm& m_comm;

@@ -1,7 +1,9 @@
 #include "MainFrm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -11,6 +13,8 @@
 #include "common/screen_qt/PassRunner.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/StoppableHost.h"
+#include "common/screen_qt/TrafficHistory.h"
+#include "common/screen_qt/TrafficHistoryWindow.h"
 #include "prollen/app/screens/ProllenCatalog.h"
 
 namespace prollen {
@@ -19,6 +23,7 @@ namespace {
 
 constexpr int kMakerPaneWidth = 190;
 constexpr int kPortPaneWidth = 100;
+const QString kHelpMenu = QStringLiteral("帮助(&H)");
 
 }  // namespace
 
@@ -26,7 +31,8 @@ CMainFrame::CMainFrame(ProllenCatalog& catalog, screenqt::StoppableHost& host, Q
     : QMainWindow(parent),
       m_catalog(catalog),
       m_host(host),
-      m_runner(new screenqt::PassRunner(host, this)) {
+      m_runner(new screenqt::PassRunner(host, this)),
+      m_history(new screenqt::TrafficHistory(this)) {
     m_view = new CProllenView(this);
     setCentralWidget(m_view);
     createMenus();
@@ -56,6 +62,15 @@ void CMainFrame::createMenus() {
         }
         if (item.kind == MenuItem::Kind::Exit || item.kind == MenuItem::Kind::About)
             menu->addSeparator();
+        if (!m_historyMenu && item.menu == kHelpMenu) {
+            // 查看 stands before 帮助, holding the traffic history window.
+            m_historyMenu = new QMenu(QStringLiteral("查看(&V)"), menuBar());
+            menuBar()->insertMenu(menu->menuAction(), m_historyMenu);
+            QAction* history = m_historyMenu->addAction(QStringLiteral("通信记录(&L)"));
+            history->setStatusTip(
+                QStringLiteral("显示本次运行收发的全部帧，可过滤、查找、复制和保存"));
+            connect(history, &QAction::triggered, this, &CMainFrame::showHistory);
+        }
         QAction* a = menu->addAction(item.caption);
         a->setStatusTip(item.prompt);
         m_commands << a;
@@ -85,6 +100,20 @@ void CMainFrame::createMenus() {
                 break;
         }
     }
+}
+
+screenqt::TrafficHistoryWindow* CMainFrame::showHistory() {
+    if (!m_historyWindow) m_historyWindow = new screenqt::TrafficHistoryWindow(*m_history, this);
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+    return m_historyWindow;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The history window is not modal; it goes with the main window.
+    if (m_historyWindow) m_historyWindow->close();
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::createStatusBar() {

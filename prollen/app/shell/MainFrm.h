@@ -9,10 +9,13 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 
 namespace screenqt {
 class PassRunner;
 class StoppableHost;
+class TrafficHistory;
+class TrafficHistoryWindow;
 }  // namespace screenqt
 
 namespace prollen {
@@ -41,6 +44,13 @@ public:
     void runCommand(const QString& caption);
     bool commandRunning() const;
 
+    // Every frame of the run, shown by 查看 > 通信记录.
+    screenqt::TrafficHistory& history() const { return *m_history; }
+    screenqt::TrafficHistoryWindow* showHistory();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // The catalog's entry of a menu caption.
     std::optional<screen::ScreenEntry> entry(const QString& caption) const;
@@ -54,6 +64,9 @@ private:
     CProllenView* m_view = nullptr;
     QList<QLabel*> m_panes;
     QList<QAction*> m_commands;
+    screenqt::TrafficHistory* m_history = nullptr;
+    screenqt::TrafficHistoryWindow* m_historyWindow = nullptr;
+    QMenu* m_historyMenu = nullptr;
 };
 
 }  // namespace prollen

@@ -2,16 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStyle>
 
 #include "AboutDlg.h"
 #include "MainFrm.h"
 #include "ProllenView.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
+#include "common/screen_qt/TrafficHistory.h"
 #include "prollen/app/screens/ProllenCatalog.h"
 #include "prollen/app/screens/ProllenLink.h"
 #include "prollen/app/screens/Startup.h"
@@ -42,9 +43,10 @@ CProllenApp::~CProllenApp() {
 }
 
 void CProllenApp::InitInstance(bool show, bool startUp) {
+    // No display name: the toolkit would add it to every window title.
     QApplication::setApplicationName(QStringLiteral("Prollen"));
-    QApplication::setApplicationDisplayName(QStringLiteral("prollen"));
-    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon));
+    QApplication::setWindowIcon(screenqt::appIcon(screenqt::AppIcon::Prollen));
+    screenqt::installQtChinese();
 
     if (m_options.settingsFile.isEmpty())
         m_settings = std::make_unique<platform::QtSettingsStore>(kProgram);
@@ -65,7 +67,13 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
         frame->view()->ShowTraffic(received, bytes);
+        frame->history().add(QDateTime::currentDateTime(), received, bytes);
     });
+    // The size it comes back to from maximised: the last one, or a sensible first one.
+    screenqt::restoreWindowGeometry(*frame, *m_settings, QSize(1000, 700));
+    platform::SettingsStore* settings = m_settings.get();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
+                     [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
     if (startUp) {
         RunStartup(m_link->comm());

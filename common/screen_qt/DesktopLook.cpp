@@ -1,0 +1,191 @@
+#include "DesktopLook.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTranslator>
+#include <QWidget>
+
+#include "common/platform/SettingsStore.h"
+
+namespace screenqt {
+
+namespace {
+
+const QString kWindowSection = QStringLiteral("Window");
+const QString kGeometryKey = QStringLiteral("Geometry");
+
+// Each icon is drawn on a 32 x 32 grid and scaled to the size asked for.
+constexpr int kGrid = 32;
+
+void page(QPainter& p, const QRectF& r) {
+    QPainterPath path;
+    const qreal fold = r.width() * 0.3;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.right() - fold, r.top());
+    path.lineTo(r.right(), r.top() + fold);
+    path.lineTo(r.bottomRight());
+    path.lineTo(r.bottomLeft());
+    path.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+    p.drawLine(QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold));
+    p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
+}
+
+void meter(QPainter& p, const QColor& body, const QColor& display) {
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(4, 2, 24, 28), 3, 3);
+    p.setBrush(display);
+    p.drawRect(QRectF(8, 6, 16, 8));
+    p.setPen(QPen(QColor(20, 60, 20), 1.5));
+    for (int i = 0; i < 4; ++i) p.drawLine(QPointF(10 + i * 3.5, 8), QPointF(10 + i * 3.5, 12));
+    p.setPen(QPen(Qt::white, 1.5));
+    // The pulse of the line: a square wave under the display.
+    QPainterPath wave;
+    wave.moveTo(8, 24);
+    for (int i = 0; i < 4; ++i) {
+        wave.lineTo(8 + i * 4, 19);
+        wave.lineTo(10 + i * 4, 19);
+        wave.lineTo(10 + i * 4, 24);
+        wave.lineTo(12 + i * 4, 24);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(wave);
+}
+
+void draw(QPainter& p, AppIcon which) {
+    const QPen outline(QColor(60, 60, 60), 1.2);
+    p.setPen(outline);
+    switch (which) {
+        case AppIcon::New:
+            page(p, QRectF(7, 3, 18, 26));
+            break;
+        case AppIcon::Open: {
+            p.setBrush(QColor(222, 178, 60));
+            p.drawRect(QRectF(3, 8, 24, 19));
+            p.drawRect(QRectF(3, 5, 10, 4));
+            p.setBrush(QColor(246, 212, 110));
+            QPainterPath front;
+            front.moveTo(7, 13);
+            front.lineTo(30, 13);
+            front.lineTo(27, 27);
+            front.lineTo(3, 27);
+            front.closeSubpath();
+            p.drawPath(front);
+            break;
+        }
+        case AppIcon::Save:
+            p.setBrush(QColor(60, 100, 180));
+            p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(9, 4, 14, 9));
+            p.setBrush(QColor(200, 200, 200));
+            p.drawRect(QRectF(9, 18, 14, 10));
+            break;
+        case AppIcon::Cut:
+            p.setPen(QPen(QColor(60, 60, 60), 2));
+            p.drawLine(QPointF(11, 4), QPointF(20, 20));
+            p.drawLine(QPointF(21, 4), QPointF(12, 20));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(190, 40, 40), 2.5));
+            p.drawEllipse(QRectF(6, 19, 8, 8));
+            p.drawEllipse(QRectF(18, 19, 8, 8));
+            break;
+        case AppIcon::Copy:
+            page(p, QRectF(4, 3, 15, 20));
+            page(p, QRectF(13, 9, 15, 20));
+            break;
+        case AppIcon::Paste:
+            p.setBrush(QColor(170, 120, 70));
+            p.drawRoundedRect(QRectF(5, 5, 20, 24), 2, 2);
+            p.setBrush(QColor(150, 150, 150));
+            p.drawRect(QRectF(11, 2, 8, 6));
+            page(p, QRectF(13, 12, 15, 18));
+            break;
+        case AppIcon::Print:
+            page(p, QRectF(9, 2, 14, 12));
+            p.setBrush(QColor(120, 120, 130));
+            p.drawRoundedRect(QRectF(3, 12, 26, 12), 2, 2);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(9, 20, 14, 9));
+            p.setBrush(QColor(80, 200, 80));
+            p.drawEllipse(QRectF(24, 15, 3, 3));
+            break;
+        case AppIcon::About: {
+            p.setBrush(QColor(40, 110, 200));
+            p.drawEllipse(QRectF(3, 3, 26, 26));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(14, 7, 4, 4));
+            p.drawRoundedRect(QRectF(14, 13, 4, 12), 1, 1);
+            break;
+        }
+        case AppIcon::History:
+            page(p, QRectF(5, 3, 20, 26));
+            p.setPen(QPen(QColor(40, 110, 200), 1.5));
+            for (int i = 0; i < 5; ++i) p.drawLine(QPointF(8, 9 + i * 4), QPointF(20, 9 + i * 4));
+            break;
+        case AppIcon::Quarvel:
+            meter(p, QColor(50, 90, 150), QColor(150, 220, 150));
+            break;
+        case AppIcon::Prollen:
+            meter(p, QColor(170, 90, 40), QColor(150, 220, 150));
+            break;
+    }
+}
+
+}  // namespace
+
+bool installQtChinese() {
+    static bool loaded = false;
+    if (loaded) return true;
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = true;
+    return true;
+}
+
+QIcon appIcon(AppIcon which) {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / double(kGrid), size / double(kGrid));
+        draw(p, which);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void restoreWindowGeometry(QWidget& window, platform::SettingsStore& store, QSize firstSize) {
+    const QByteArray stored =
+        QByteArray::fromBase64(store.readText(kWindowSection, kGeometryKey, QString()).toLatin1());
+    if (!stored.isEmpty() && window.restoreGeometry(stored)) {
+        // A geometry from a screen no longer attached would put the window out of sight.
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().intersects(window.frameGeometry())) return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = firstSize.boundedTo(area.size());
+    window.setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void saveWindowGeometry(const QWidget& window, platform::SettingsStore& store) {
+    store.writeText(kWindowSection, kGeometryKey,
+                    QString::fromLatin1(window.saveGeometry().toBase64()));
+}
+
+}  // namespace screenqt

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "common/platform/Bytes.h"
+
+namespace screenqt {
+
+// The name a screen gives a DL/T 645 data identifier ("9010"), or empty.
+using ItemNamer = std::function<QString(quint16 identifier)>;
+
+// One line in words for a DL/T 645 frame: the control code, the meter address, the
+// data identifier (with its item's name where known), the data bytes with 0x33
+// removed and the checksum verdict. Leading FE bytes are skipped; anything that is
+// no complete frame says so. Reads nothing past the end of the bytes.
+QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName = {});
+
+// Every frame of a run, oldest first, at most limit() of them: past the limit the
+// oldest are dropped, so a day-long run keeps its memory bounded.
+class TrafficHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultLimit = 20000;
+
+    struct Entry {
+        QDateTime time;
+        bool received = false;
+        platform::Bytes bytes;
+        QString decoded;
+    };
+    enum class Direction { Both, Sent, Received };
+
+    explicit TrafficHistory(QObject* parent = nullptr);
+
+    void add(const QDateTime& time, bool received, const platform::Bytes& bytes);
+    void clear();
+    // At least 1; a lower limit drops the oldest entries at once.
+    void setLimit(int limit);
+    int limit() const { return m_limit; }
+    void setItemNamer(ItemNamer namer) { m_namer = std::move(namer); }
+
+    const std::deque<Entry>& entries() const { return m_entries; }
+    // Entries of one direction whose line contains text (any case); empty text: all.
+    std::vector<const Entry*> filtered(Direction direction, const QString& text) const;
+
+    // "2026-03-31 17:30:05.123  发送  68 01 ...  读数据 ...": time, direction, bytes, decoding.
+    static QString textLine(const Entry& entry);
+    // Time, direction, bytes and decoding as one CSV record (quoted where needed).
+    static QString csvLine(const Entry& entry);
+    static QString csvHeader();
+
+signals:
+    void added();
+    void trimmed();  // entries were dropped or cleared
+
+private:
+    std::deque<Entry> m_entries;
+    int m_limit = kDefaultLimit;
+    ItemNamer m_namer;
+};
+
+}  // namespace screenqt
