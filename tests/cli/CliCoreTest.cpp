@@ -619,10 +619,11 @@ TEST_F(CliRunTest, InterruptEndsTheRunAfterThePassWithWhatWasGathered) {
     ASSERT_EQ(screens.size(), 1);
     EXPECT_EQ(texts(screens[0][QStringLiteral("status")]), QStringList{"正在抄读"});
     EXPECT_EQ(framework.m_runs, 0);
-    // The next run starts afresh.
-    screen.onRead = nullptr;
+    // The next run starts afresh: its host sees no stop during its pass.
+    stopSeen = true;
+    screen.onRead = [&] { stopSeen = host->stopRequested(); };
     EXPECT_EQ(run({"回显", "--press", "读数据"}), 0);
-    EXPECT_FALSE(host->stopRequested());
+    EXPECT_FALSE(stopSeen);
 }
 
 TEST_F(CliRunTest, SettingsFileThatIsNoSettingsFileIsRefusedAndLeftAlone) {
