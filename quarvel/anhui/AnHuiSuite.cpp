@@ -109,7 +109,10 @@ void registerSuite_anhui(screen::SuiteRegistry& registry) {
         {"电压信息(&V)", &screens.dianYaXingXi},
         {"电力瞬时量(&L)", &screens.dianLiSunShiLiang},
     };
-    for (const auto& [caption, reader] : readers) {
+    for (const auto& entry : readers) {
+        // A plain copy: structured bindings cannot be captured by every compiler we build with.
+        const auto reader = entry.second;
+        const char* caption = entry.first;
         registry.add(screen::ScreenEntry{
             .menu = kAnhuiMenu,
             .caption = QString::fromUtf8(caption),
