@@ -111,7 +111,7 @@ QString ShortReplyText(std::uint16_t di, int needed, int received);
 QString OtherIdentifierText(std::uint16_t asked, std::uint16_t received);
 QString NoCodeText(const QString& choice, const QStringList& items);
 
-// One reading window. The spec's screen classes are this class with their declaration.
+// One reading window: each named screen class is this class with its own declaration.
 class CAnHuiReadScreen : public screen::Screen {
 public:
     explicit CAnHuiReadScreen(const ReadWindow& window);

@@ -72,7 +72,7 @@ TEST_F(SimFixture, UserDefinedDataByKindAndOccurrence) {
     EXPECT_EQ(line.hostWritten(), (Bytes{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x01,
                                          0x02, 0x35, 0x14, 0x81, 0x16, 0x00}));
 
-    // No kind chosen counts as the first; the spec's reply shows both numbers.
+    // No kind chosen counts as the first; the meter's reply carries both numbers.
     screen.opening();
     screen.m_ticks[0] = screen.m_ticks[1] = true;
     meter.setItem(0xE000, {0x30, 0x12, 0x18, 0x03, 0x45, 0x23, 0x01, 0x00});
