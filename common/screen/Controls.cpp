@@ -94,6 +94,12 @@ Button closeButton(const QString& caption, std::function<void()> handler, bool i
     return b;
 }
 
+Button valueButton(const QString& caption, std::function<void()> handler) {
+    Button b = meterButton(caption, std::move(handler));
+    b.talksToMeter = false;
+    return b;
+}
+
 Button meterButton(const QString& caption, std::function<void()> handler, bool isDefault) {
     Button b;
     b.caption = caption;

@@ -36,6 +36,8 @@ Button childButton(const QString& caption, std::function<Screen*()> open,
 // A button that closes the screen after its handler (no handler: just closes).
 Button closeButton(const QString& caption, std::function<void()> handler = {},
                    bool isDefault = false);
+// A button whose handler only moves values (全选, 帮助); it never opens the port.
+Button valueButton(const QString& caption, std::function<void()> handler);
 // A button whose handler talks to the meter; it closes the screen itself when done.
 Button meterButton(const QString& caption, std::function<void()> handler, bool isDefault = false);
 

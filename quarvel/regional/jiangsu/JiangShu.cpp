@@ -344,11 +344,8 @@ std::vector<Control> CJiangShu::controls() {
 
 std::vector<Button> CJiangShu::buttons() {
     auto button = [](const QString& caption, std::function<void()> handler, bool meter = true) {
-        Button b;
-        b.caption = caption;
-        b.handler = std::move(handler);
-        b.talksToMeter = meter;
-        return b;
+        return meter ? screen::meterButton(caption, std::move(handler))
+                     : screen::valueButton(caption, std::move(handler));
     };
     Button communicate = button(QStringLiteral("通　信"), [this] { this->communicate(); });
     communicate.isDefault = true;

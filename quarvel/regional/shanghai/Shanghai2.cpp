@@ -295,11 +295,9 @@ std::vector<Control> CShanghai2::controls() {
 
 std::vector<Button> CShanghai2::buttons() {
     auto button = [](const char* caption, std::function<void()> handler, bool meter = true) {
-        Button b;
-        b.caption = QString::fromUtf8(caption);
-        b.handler = std::move(handler);
-        b.talksToMeter = meter;
-        return b;
+        const QString text = QString::fromUtf8(caption);
+        return meter ? screen::meterButton(text, std::move(handler))
+                     : screen::valueButton(text, std::move(handler));
     };
     Button help = button(
         "帮  助", [this] { showHelp(); }, false);

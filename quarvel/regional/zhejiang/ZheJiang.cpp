@@ -270,11 +270,8 @@ std::vector<Control> CZheJiang::controls() {
 
 std::vector<Button> CZheJiang::buttons() {
     auto button = [](const QString& caption, std::function<void()> handler, bool meter = true) {
-        Button b;
-        b.caption = caption;
-        b.handler = std::move(handler);
-        b.talksToMeter = meter;
-        return b;
+        return meter ? screen::meterButton(caption, std::move(handler))
+                     : screen::valueButton(caption, std::move(handler));
     };
     Button communicate = button(QStringLiteral("通　信"), [this] { this->communicate(); });
     communicate.isDefault = true;
