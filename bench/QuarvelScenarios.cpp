@@ -73,6 +73,17 @@ double PrescribedMs(const QuarvelSettings& s, int sentBytes, int replyBytes) {
     return sentBytes * z + receive + std::max(s.mlys, 0);
 }
 
+// COM1 on the simulated meter's pseudo-terminal, with the scenario's timing settings.
+void WriteLinkSettings(platform::MemorySettingsStore& settings, const QString& slave,
+                       const QuarvelSettings& s) {
+    const QString section = quarvel::kSection;
+    settings.writeInt(section, QStringLiteral("COMPORT"), 1);
+    settings.writeText(section, QStringLiteral("COM1"), slave);
+    settings.writeInt(section, QStringLiteral("ZJYS"), s.zjys);
+    settings.writeInt(section, QStringLiteral("RECEIVEDELAY"), s.receiveDelay);
+    settings.writeInt(section, QStringLiteral("MLYS"), s.mlys);
+}
+
 ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
     ScenarioResult result;
     result.name = name;
@@ -90,12 +101,7 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
     }
 
     platform::MemorySettingsStore settings;
-    const QString section = quarvel::kSection;
-    settings.writeInt(section, QStringLiteral("COMPORT"), 1);
-    settings.writeText(section, QStringLiteral("COM1"), slave);
-    settings.writeInt(section, QStringLiteral("ZJYS"), s.zjys);
-    settings.writeInt(section, QStringLiteral("RECEIVEDELAY"), s.receiveDelay);
-    settings.writeInt(section, QStringLiteral("MLYS"), s.mlys);
+    WriteLinkSettings(settings, slave, s);
 
     const auto port = platform::makeSystemSerialPort();
     CountingHost host;
@@ -171,12 +177,7 @@ ScenarioResult RunWuGong(const QString& name, const QuarvelSettings& s) {
     }
 
     platform::MemorySettingsStore settings;
-    const QString section = quarvel::kSection;
-    settings.writeInt(section, QStringLiteral("COMPORT"), 1);
-    settings.writeText(section, QStringLiteral("COM1"), slave);
-    settings.writeInt(section, QStringLiteral("ZJYS"), s.zjys);
-    settings.writeInt(section, QStringLiteral("RECEIVEDELAY"), s.receiveDelay);
-    settings.writeInt(section, QStringLiteral("MLYS"), s.mlys);
+    WriteLinkSettings(settings, slave, s);
 
     const auto port = platform::makeSystemSerialPort();
     ExchangeHost host;
