@@ -1,43 +1,11 @@
 // The Shanghai screens through quarvel-cli with its built-in simulated meter.
-#include <gtest/gtest.h>
-
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
+
+#include "tests/support/QuarvelDemoCli.h"
 
 namespace {
 
-class ShanghaiCli : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QJsonObject run(const QStringList& args) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--settings"),
-                        dir.filePath(QStringLiteral("Quarvel.ini"))};
-        for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
-            all << QStringLiteral("--setting") << QString::fromLatin1(setting);
-        all << args;
-        QProcess cli;
-        cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    }
-    static QStringList sentLines(const QJsonObject& doc) {
-        QStringList lines;
-        for (const QJsonValue line : doc[QStringLiteral("traffic")].toArray())
-            if (line[QStringLiteral("dir")].toString() == QStringLiteral("sent"))
-                lines << line[QStringLiteral("bytes")].toString();
-        return lines;
-    }
-    static QJsonObject controls(const QJsonObject& window) {
-        return window[QStringLiteral("controls")].toObject();
-    }
-
-    QTemporaryDir dir;
-};
+class ShanghaiCli : public testing_support::QuarvelDemoCli {};
 
 TEST_F(ShanghaiCli, FirstScreenReadsTheAddressThenTheEnergyOfThatMeter) {
     const QJsonObject doc =
