@@ -97,6 +97,10 @@ private:
         QLabel* indicator = nullptr;
         QPlainTextEdit* plain = nullptr;
         QToolButton* reveal = nullptr;
+        // A field row's caption and what follows its editor (pick, reveal, unit), so
+        // the fields of one column can be lined up.
+        QLabel* label = nullptr;
+        QWidget* tail = nullptr;
     };
     // What a control's bound member holds, to see what an edit hook changed.
     struct BoundValue {
@@ -113,6 +117,9 @@ private:
     void build();
     QWidget* makeCell(Field& field, QWidget* parent);
     void connectChanges(int index);
+    // Lines up the field rows sharing a column of a group: captions one width, editors
+    // starting and ending at the same place.
+    void lineUpFields(const std::vector<std::vector<int>>& columns);
     // Places the group boxes in columns that fit the screen, in a scroll area if need be.
     void arrangeSections(const std::vector<QWidget*>& sections, QVBoxLayout* outer,
                          int defaultColumns);
