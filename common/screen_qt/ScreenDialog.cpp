@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "PassRunner.h"
@@ -86,6 +87,23 @@ private:
     ScreenDialog& m_dialog;
 };
 
+namespace {
+// Screens whose dialogs exist, oldest first (dialogs live on the user-interface thread).
+std::vector<const screen::Screen*>& shownScreens() {
+    static std::vector<const screen::Screen*> screens;
+    return screens;
+}
+}  // namespace
+
+QString ScreenDialog::shownItemName(quint16 identifier) {
+    const auto& screens = shownScreens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        const QString name = (*it)->itemName(identifier);
+        if (!name.isEmpty()) return name;
+    }
+    return {};
+}
+
 ScreenDialog::ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget* parent)
     : QDialog(parent),
       m_screen(screen),
@@ -97,11 +115,14 @@ ScreenDialog::ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget*
     m_screen.setContext(m_context.get());
     build();
     showFieldsNow();
+    shownScreens().push_back(&m_screen);
 }
 
 ScreenDialog::~ScreenDialog() {
     delete m_runner;  // waits for a running pass first
     m_runner = nullptr;
+    auto& screens = shownScreens();
+    screens.erase(std::remove(screens.begin(), screens.end(), &m_screen), screens.end());
     if (m_screen.context() == m_context.get()) m_screen.setContext(nullptr);
 }
 

@@ -63,6 +63,9 @@ public:
     // The widget that edits or shows control `index` of the declaration (null for labels).
     QWidget* editor(int index) const;
     int controlCount() const { return static_cast<int>(m_fields.size()); }
+    // The item name the open screens give an identifier, the topmost screen first;
+    // empty when none names it. For the traffic history.
+    static QString shownItemName(quint16 identifier);
     // The show/hide toggle beside a secret field (null for other controls).
     QToolButton* secretToggle(int index) const;
     // The scroll area around the groups; null when the screen fits without one.

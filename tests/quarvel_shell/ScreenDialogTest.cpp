@@ -286,6 +286,40 @@ TEST_F(ScreenDialogTest, FieldsOfOneColumnLineUp) {
     }
 }
 
+// Names the identifier it is given at construction.
+class NamingScreen final : public screen::Screen {
+public:
+    NamingScreen(std::uint16_t di, QString name) : m_di(di), m_name(std::move(name)) {}
+    QString title() const override { return m_name; }
+    std::vector<screen::Control> controls() override { return {}; }
+    std::vector<screen::Button> buttons() override { return {}; }
+    QString itemName(std::uint16_t identifier) const override {
+        return identifier == m_di ? m_name : QString();
+    }
+
+private:
+    std::uint16_t m_di;
+    QString m_name;
+};
+
+TEST_F(ScreenDialogTest, OpenScreensNameIdentifiersTopmostFirst) {
+    NamingScreen parent(0x9010, QStringLiteral("正向有功总电量")), child(0x9010, QStringLiteral("当前止码"));
+    NamingScreen other(0xC010, QStringLiteral("日期"));
+    {
+        screenqt::ScreenDialog p(parent, host);
+        screenqt::ScreenDialog o(other, host);
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("正向有功总电量"));
+        {
+            screenqt::ScreenDialog c(child, host);
+            EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("当前止码"));
+            EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0xC010), QStringLiteral("日期"));
+        }
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("正向有功总电量"));
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0xB611), QString());
+    }
+    EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QString());
+}
+
 TEST_F(ScreenDialogTest, TextFieldKeepsItsLengthLimit) {
     screenqt::ScreenDialog dialog(sample, host);
     dialog.show();
