@@ -116,30 +116,30 @@ constexpr LoadKind kLoadKinds[T::kKinds] = {
 };
 
 struct SingleItem {
-    const char16_t* group;
-    const char16_t* caption;
-    const char16_t* field;  // the field's name (not shown)
-    int row;                // place of the tick box; the field is beside it
-    int column;
+    const char16_t* name;   // names the tick box and its field
+    const char16_t* shown;  // the text beside the tick box
+    int row;                // row of the 单项数据 group
+    int place;              // place in the row, from the left
     std::uint16_t di;
     int bytes;
     FieldFormat format;
     bool signBit;  // bit 7 of the highest byte is the sign
 };
 
-// In the order they are read.
+// In the order they are read. Rows 0 and 1 start with their caption.
 constexpr SingleItem kSingleItems[T::kSingles] = {
-    {u"电压偏差", u"A相", u"电压偏差A相", 0, 0, 0xB666, 3, kSixWide, true},
-    {u"电压偏差", u"B相", u"电压偏差B相", 0, 2, 0xB667, 3, kSixWide, true},
-    {u"电压偏差", u"C相", u"电压偏差C相", 0, 4, 0xB668, 3, kSixWide, true},
-    {u"过压时间", u"A相", u"过压时间A相", 0, 0, 0xB351, 3, kSixWide, false},
-    {u"过压时间", u"B相", u"过压时间B相", 0, 2, 0xB352, 3, kSixWide, false},
-    {u"过压时间", u"C相", u"过压时间C相", 0, 4, 0xB353, 3, kSixWide, false},
-    {u"过压时间", u"总", u"过压时间总", 0, 6, 0xB350, 3, kSixWide, false},
-    {u"当前数据", u"电网频率", u"电网频率值", 0, 0, 0xB661, 2, kDecimal, false},
-    {u"当前数据", u"当前温度", u"当前温度值", 1, 0, 0xB664, 3, kSixWide, false},
-    {u"当前数据", u"当前电流不平衡率", u"当前电流不平衡率值", 2, 0, 0xB665, 3, kSixWide, false},
+    {u"电压偏差A相", u"A相", 0, 0, 0xB666, 3, kSixWide, true},
+    {u"电压偏差B相", u"B相", 0, 1, 0xB667, 3, kSixWide, true},
+    {u"电压偏差C相", u"C相", 0, 2, 0xB668, 3, kSixWide, true},
+    {u"过压时间A相", u"A相", 1, 0, 0xB351, 3, kSixWide, false},
+    {u"过压时间B相", u"B相", 1, 1, 0xB352, 3, kSixWide, false},
+    {u"过压时间C相", u"C相", 1, 2, 0xB353, 3, kSixWide, false},
+    {u"过压时间总", u"总", 1, 3, 0xB350, 3, kSixWide, false},
+    {u"电网频率", u"电网频率", 2, 0, 0xB661, 2, kDecimal, false},
+    {u"当前温度", u"当前温度", 2, 1, 0xB664, 3, kSixWide, false},
+    {u"当前电流不平衡率", u"当前电流不平衡率", 2, 2, 0xB665, 3, kSixWide, false},
 };
+const char16_t* const kSingleRows[2] = {u"电压偏差", u"过压时间"};
 
 const char16_t* const kRowHeaders[T::kRows] = {u"电压", u"电流", u"有功功率", u"无功功率"};
 const char16_t* const kPhases[3] = {u"A相", u"B相", u"C相"};
@@ -151,7 +151,7 @@ const QString kLoadCaption = QStringLiteral("负荷数据");
 const QString kDayListCaption = QStringLiteral("请选择抄录的日期");
 
 // Grid fields are at most "99.99" wide, or "无效".
-constexpr int kGridFieldLength = 8;
+constexpr int kGridFieldLength = 6;
 
 // One field a request fills: where its bytes start, how many, how they show.
 struct Target {
@@ -236,17 +236,28 @@ std::vector<screen::Control> CTransformerLoad::controls() {
     c.push_back(kindNote);
     const char16_t* const loadFields[kLoadFields] = {u"A相", u"B相", u"C相", u"供电可靠率"};
     for (int f = 0; f < kLoadFields; ++f)
-        c.push_back(display(QString::fromUtf16(loadFields[f]), &m_load[f], kLoadCaption,
-                            1 + f / 2, f % 2 * 2));
+        c.push_back(display(QString::fromUtf16(loadFields[f]), &m_load[f], kLoadCaption, 1, f));
 
-    // Each single item: its tick box, the field beside it.
+    const QString singles = QStringLiteral("单项数据");
+    for (int r = 0; r < 2; ++r) {
+        screen::Control label = heading(QString::fromUtf16(kSingleRows[r]), singles);
+        label.row = r;
+        label.column = 0;
+        c.push_back(label);
+    }
+    // The box (named in full, its caption not shown), the short text, the field.
     for (int s = 0; s < kSingles; ++s) {
         const SingleItem& item = kSingleItems[s];
-        const QString group = QString::fromUtf16(item.group);
-        c.push_back(screen::check(QString::fromUtf16(item.caption), &m_singleTicks[s], group,
-                                  item.row, item.column));
-        screen::Control field = display(QString::fromUtf16(item.field), &m_singles[s], group,
-                                        item.row, item.column + 1);
+        const QString name = QString::fromUtf16(item.name);
+        const int column = 1 + item.place * 3;
+        screen::Control box = screen::check(name, &m_singleTicks[s], singles, item.row, column);
+        box.captionShown = false;
+        c.push_back(box);
+        screen::Control shown = heading(QString::fromUtf16(item.shown), singles);
+        shown.row = item.row;
+        shown.column = column + 1;
+        c.push_back(shown);
+        screen::Control field = display(name, &m_singles[s], singles, item.row, column + 2);
         field.captionShown = false;
         c.push_back(field);
     }
