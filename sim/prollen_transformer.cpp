@@ -25,8 +25,9 @@ Bytes Bcd(std::uint64_t n, int bytes) {
 // (hundredths) and temperature (degrees).
 constexpr int kQuantities = 14;
 constexpr int kMaxima[kQuantities] = {236, 238, 235, 1520, 1480, 1610, 4610,
-                                      320, 310, 335,  120,  115,  128,  48};
-constexpr int kMinima[kQuantities] = {212, 214, 211, 210, 195, 230, 635, 42, 38, 47, 15, 12, 18, 21};
+                                      320, 310, 335, 120,  115,  128,  48};
+constexpr int kMinima[kQuantities] = {212, 214, 211, 210, 195, 230, 635,
+                                      42,  38,  47,  15,  12,  18,  21};
 
 bool IsWhole(int quantity) {
     return quantity < 3 || quantity == kQuantities - 1;
@@ -74,8 +75,8 @@ void InstallProllenTransformerItems(MeterSim& meter) {
         const int bases[4] = {123456, 45678, 321, 89};
         for (int kind = 0; kind < 4; ++kind)
             for (int p = 0; p < 3; ++p)
-                Set(meter, 0xE701 + m + kind * 3 + p, bases[kind] - month * (bases[kind] / 12) + p * 7,
-                    4);
+                Set(meter, 0xE701 + m + kind * 3 + p,
+                    bases[kind] - month * (bases[kind] / 12) + p * 7, 4);
     }
     // Overvoltage time (h) total, A, B, C.
     Set(meter, 0xB350, 3675, 3);

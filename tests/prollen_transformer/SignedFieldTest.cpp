@@ -24,7 +24,7 @@ TEST(SignedField, SignBitOfTheHighestByte) {
     const Case cases[] = {
         {{0x23, 0x01, 0x80}, 0, 3, sixWide, "-  1.23"},
         {{0x23, 0x01, 0x00}, 0, 3, sixWide, "  1.23"},
-        {{0x99, 0x99, 0xF9}, 0, 3, sixWide, "-7999.99"},  // all digits under the sign
+        {{0x99, 0x99, 0xF9}, 0, 3, sixWide, "-7999.99"},       // all digits under the sign
         {{0x11, 0x05, 0x02, 0x80}, 1, 3, sixWide, "-  2.05"},  // from an offset
         {{0x45, 0x81}, 0, 2, prollen::numberFormat(0), "-145"},
         // Not BCD once the sign is cleared, or bytes missing: the invalid text.

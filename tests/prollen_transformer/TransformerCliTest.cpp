@@ -11,14 +11,14 @@ namespace {
 TEST(TransformerCli, ReadsDayRecordLoadKindAndDeviation) {
     QTemporaryDir dir;
     QProcess cli;
-    cli.start(QStringLiteral(PROLLEN_CLI),
-              {QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
-               QStringLiteral("--demo"), QStringLiteral("负荷数据（配变表）"),
-               QStringLiteral("--tick"), QStringLiteral("日负荷数据"), QStringLiteral("--choose"),
-               QStringLiteral("上2日"), QStringLiteral("--tick"), QStringLiteral("负荷数据"),
-               QStringLiteral("--choose"), QStringLiteral("上1月电流负荷率"),
-               QStringLiteral("--tick"), QStringLiteral("电压偏差B相"), QStringLiteral("--press"),
-               QStringLiteral("读取")});
+    cli.start(
+        QStringLiteral(PROLLEN_CLI),
+        {QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
+         QStringLiteral("--demo"), QStringLiteral("负荷数据（配变表）"), QStringLiteral("--tick"),
+         QStringLiteral("日负荷数据"), QStringLiteral("--choose"), QStringLiteral("上2日"),
+         QStringLiteral("--tick"), QStringLiteral("负荷数据"), QStringLiteral("--choose"),
+         QStringLiteral("上1月电流负荷率"), QStringLiteral("--tick"), QStringLiteral("电压偏差B相"),
+         QStringLiteral("--press"), QStringLiteral("读取")});
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     const QJsonObject controls = QJsonDocument::fromJson(cli.readAllStandardOutput())

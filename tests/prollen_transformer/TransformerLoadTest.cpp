@@ -52,15 +52,15 @@ TEST_F(TransformerLoad, DailyRecordFillsItsPlacesIncludingTheCrossedOnes) {
         const char* text;
     };
     const Case cases[] = {
-        {Screen::Upper, Screen::Voltage, 0, Screen::Value, "0"},      // integer
-        {Screen::Upper, Screen::Current, 2, Screen::Value, "0.05"},   // decimal
-        {Screen::Upper, Screen::Current, 3, Screen::Value, "0.06"},   // total current
+        {Screen::Upper, Screen::Voltage, 0, Screen::Value, "0"},     // integer
+        {Screen::Upper, Screen::Current, 2, Screen::Value, "0.05"},  // decimal
+        {Screen::Upper, Screen::Current, 3, Screen::Value, "0.06"},  // total current
         {Screen::Upper, Screen::Reactive, 2, Screen::Time, "26"},
-        {Screen::Upper, Screen::Active, 3, Screen::Value, "0.34"},    // minimum total current
+        {Screen::Upper, Screen::Active, 3, Screen::Value, "0.34"},  // minimum total current
         {Screen::Upper, Screen::Active, 3, Screen::Time, "48"},
-        {Screen::Lower, Screen::Active, 3, Screen::Value, "13"},      // maximum temperature
+        {Screen::Lower, Screen::Active, 3, Screen::Value, "13"},  // maximum temperature
         {Screen::Lower, Screen::Active, 3, Screen::Time, "27"},
-        {Screen::Lower, Screen::Reactive, 3, Screen::Value, "41"},    // minimum temperature
+        {Screen::Lower, Screen::Reactive, 3, Screen::Value, "41"},  // minimum temperature
         {Screen::Lower, Screen::Reactive, 3, Screen::Time, "55"},
         {Screen::Lower, Screen::Voltage, 1, Screen::Value, "29"},
         {Screen::Lower, Screen::Current, 0, Screen::Value, "0.31"},
@@ -89,8 +89,8 @@ TEST_F(TransformerLoad, ChosenDayIsOneRequestOfItsOwnRecord) {
     screen.m_day = 2;  // 上2日
     line.clearHistory();
     screen.read();
-    EXPECT_EQ(line.hostWritten(), (Bytes{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x01,
-                                         0x02, 0x35, 0x19, 0x86, 0x16, 0x00}));
+    EXPECT_EQ(line.hostWritten(), (Bytes{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x01, 0x02,
+                                         0x35, 0x19, 0x86, 0x16, 0x00}));
     // The demo meter's record of that day: voltage A 238 at 10:02, total current
     // minimum 6.37.
     EXPECT_EQ(cell(Screen::Upper, Screen::Voltage, 0, Screen::Value), QStringLiteral("238"));

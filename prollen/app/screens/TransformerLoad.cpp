@@ -101,18 +101,18 @@ struct LoadKind {
 };
 
 constexpr LoadKind kLoadKinds[T::kKinds] = {
-    {u"当前电流负荷率", 0xE400, &kLoadRate},     {u"上1月电流负荷率", 0xE410, &kLoadRate},
-    {u"上2月电流负荷率", 0xE420, &kLoadRate},    {u"上3月电流负荷率", 0xE430, &kLoadRate},
-    {u"当月电压合格率", 0xE501, &kQualification}, {u"上1月电压合格率", 0xE511, &kQualification},
+    {u"当前电流负荷率", 0xE400, &kLoadRate},       {u"上1月电流负荷率", 0xE410, &kLoadRate},
+    {u"上2月电流负荷率", 0xE420, &kLoadRate},      {u"上3月电流负荷率", 0xE430, &kLoadRate},
+    {u"当月电压合格率", 0xE501, &kQualification},  {u"上1月电压合格率", 0xE511, &kQualification},
     {u"上2月电压合格率", 0xE521, &kQualification}, {u"上3月电压合格率", 0xE531, &kQualification},
-    {u"当前有功电能", 0xE701, &kEnergy},         {u"当前无功电能", 0xE704, &kEnergy},
-    {u"当前反向有功电能", 0xE707, &kEnergy},     {u"当前反向无功电能", 0xE70A, &kEnergy},
-    {u"上1月有功电能", 0xE711, &kEnergy},        {u"上1月无功电能", 0xE714, &kEnergy},
-    {u"上1月反向有功电能", 0xE717, &kEnergy},    {u"上1月反向无功电能", 0xE71A, &kEnergy},
-    {u"上2月有功电能", 0xE721, &kEnergy},        {u"上2月无功电能", 0xE724, &kEnergy},
-    {u"上2月反向有功电能", 0xE727, &kEnergy},    {u"上2月反向无功电能", 0xE72A, &kEnergy},
-    {u"上3月有功电能", 0xE731, &kEnergy},        {u"上3月无功电能", 0xE734, &kEnergy},
-    {u"上3月反向有功电能", 0xE737, &kEnergy},    {u"上3月反向无功电能", 0xE73A, &kEnergy},
+    {u"当前有功电能", 0xE701, &kEnergy},           {u"当前无功电能", 0xE704, &kEnergy},
+    {u"当前反向有功电能", 0xE707, &kEnergy},       {u"当前反向无功电能", 0xE70A, &kEnergy},
+    {u"上1月有功电能", 0xE711, &kEnergy},          {u"上1月无功电能", 0xE714, &kEnergy},
+    {u"上1月反向有功电能", 0xE717, &kEnergy},      {u"上1月反向无功电能", 0xE71A, &kEnergy},
+    {u"上2月有功电能", 0xE721, &kEnergy},          {u"上2月无功电能", 0xE724, &kEnergy},
+    {u"上2月反向有功电能", 0xE727, &kEnergy},      {u"上2月反向无功电能", 0xE72A, &kEnergy},
+    {u"上3月有功电能", 0xE731, &kEnergy},          {u"上3月无功电能", 0xE734, &kEnergy},
+    {u"上3月反向有功电能", 0xE737, &kEnergy},      {u"上3月反向无功电能", 0xE73A, &kEnergy},
 };
 
 struct SingleItem {
@@ -204,8 +204,7 @@ std::vector<screen::Control> CTransformerLoad::controls() {
             const QString row = QString::fromUtf16(kRowHeaders[r]);
             for (int p = 0; p < kPairs; ++p) {
                 if (!Placed(g, r, p)) continue;
-                const QString column =
-                    QString::fromUtf16(p < 3 ? kPhases[p] : kFourthPair[g]);
+                const QString column = QString::fromUtf16(p < 3 ? kPhases[p] : kFourthPair[g]);
                 for (int slot = 0; slot < 2; ++slot) {
                     const QString header = slot == Value ? column : column + QStringLiteral("时间");
                     screen::Control cell = display(row + header, &m_grids[g][r][p][slot], group);
@@ -230,7 +229,8 @@ std::vector<screen::Control> CTransformerLoad::controls() {
     kinds.row = 0;
     kinds.column = 1;
     c.push_back(kinds);
-    screen::Control kindNote = heading(QStringLiteral("（电流电压合格率、有无功功率）"), kLoadCaption);
+    screen::Control kindNote =
+        heading(QStringLiteral("（电流电压合格率、有无功功率）"), kLoadCaption);
     kindNote.row = 0;
     kindNote.column = 2;
     c.push_back(kindNote);
@@ -312,8 +312,8 @@ void CTransformerLoad::read() {
     for (int s = 0; s < kSingles; ++s) {
         if (!m_singleTicks[s]) continue;
         const SingleItem& item = kSingleItems[s];
-        requests.push_back({{item.di, item.bytes},
-                            {{&m_singles[s], 0, item.bytes, item.format, item.signBit}}});
+        requests.push_back(
+            {{item.di, item.bytes}, {{&m_singles[s], 0, item.bytes, item.format, item.signBit}}});
     }
     if (!unchosen.isEmpty())
         m_comm.host().message(unchosen.join(QLatin1Char('\n')), title(),

@@ -11,19 +11,26 @@ namespace prollen {
 // distribution-transformer meter, one ReadData per item.
 class CTransformerLoad : public screen::Screen {
 public:
-    static constexpr int kDays = 40;        // 当日, 上1日 … 上39日
-    static constexpr int kKinds = 24;       // the load-data list
-    static constexpr int kRows = 4;         // 电压, 电流, 有功功率, 无功功率
-    static constexpr int kPairs = 4;        // A相, B相, C相, then 总电流 or 温度
-    static constexpr int kPlaces = 56;      // two-byte values of a daily record
-    static constexpr int kLoadFields = 4;   // A相, B相, C相, 供电可靠率
-    enum Grid : int { Upper, Lower };       // maxima, minima
+    static constexpr int kDays = 40;       // 当日, 上1日 … 上39日
+    static constexpr int kKinds = 24;      // the load-data list
+    static constexpr int kRows = 4;        // 电压, 电流, 有功功率, 无功功率
+    static constexpr int kPairs = 4;       // A相, B相, C相, then 总电流 or 温度
+    static constexpr int kPlaces = 56;     // two-byte values of a daily record
+    static constexpr int kLoadFields = 4;  // A相, B相, C相, 供电可靠率
+    enum Grid : int { Upper, Lower };      // maxima, minima
     enum Row : int { Voltage, Current, Active, Reactive };
     enum Slot : int { Value, Time };
     enum Single : int {
-        DeviationA, DeviationB, DeviationC,
-        OverA, OverB, OverC, OverTotal,
-        Frequency, Temperature, Unbalance,
+        DeviationA,
+        DeviationB,
+        DeviationC,
+        OverA,
+        OverB,
+        OverC,
+        OverTotal,
+        Frequency,
+        Temperature,
+        Unbalance,
         kSingles
     };
 
