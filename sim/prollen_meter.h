@@ -27,4 +27,7 @@ enum class LoadRecordShape {
 // order the screen shows it), then the six blocks.
 platform::Bytes ProllenLoadRecord(int index, LoadRecordShape shape);
 
+// Adds the distribution-transformer items (sim/prollen_transformer.cpp).
+void InstallProllenTransformerItems(MeterSim& meter);
+
 }  // namespace sim
