@@ -176,6 +176,20 @@ QString Show(const platform::Bytes& data, const Target& t) {
 
 CTransformerLoad::CTransformerLoad(CProllenComm& comm) : m_comm(comm) {}
 
+QString CTransformerLoad::itemName(std::uint16_t identifier) const {
+    if (identifier >= kDayBase && identifier < kDayBase + T::kDays)
+        return identifier == kDayBase ? QStringLiteral("当日负荷数据")
+                                      : QStringLiteral("上%1日负荷数据").arg(identifier - kDayBase);
+    for (const LoadKind& kind : kLoadKinds)
+        for (int f = 0; f < kind.shape->fields; ++f)
+            if (kind.base + kind.shape->offsets[f] == identifier)
+                return QString::fromUtf16(kind.name) +
+                       (f < 3 ? QString::fromUtf16(kPhases[f]) : QStringLiteral("供电可靠率"));
+    for (const SingleItem& item : kSingleItems)
+        if (item.di == identifier) return QString::fromUtf16(item.name);
+    return {};
+}
+
 QString CTransformerLoad::title() const {
     return QStringLiteral("读负荷数据（配变表）");
 }

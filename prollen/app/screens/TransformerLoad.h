@@ -40,6 +40,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     void opening() override;
+    QString itemName(std::uint16_t identifier) const override;
 
     void read();
 
