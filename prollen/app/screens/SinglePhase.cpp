@@ -68,7 +68,7 @@ std::vector<screen::Control> CSinglePhase::controls() {
                                           &m_relay, {}, 3, 1);
     relay.captionShown = false;
     c.push_back(relay);
-    screen::Control flag = screen::text(QStringLiteral("数据项"), &m_flag, kFlagLength, {}, 4, 0);
+    screen::Control flag = screen::text(QStringLiteral("数据项"), &m_flag, kFlagLength, {}, 4, 1);
     flag.fieldClass = screen::FieldClass::Upper;
     c.push_back(flag);
 
