@@ -40,9 +40,10 @@ TEST(FreeCommandText, SumsAreAppendedInTheFormTheCommandTakes) {
         EXPECT_EQ(prollen::CommandBytes(completed), expected) << completed.toStdString();
     }
 
-    for (const QString bad : {QStringLiteral("68 c3"), QStringLiteral("68 9G"),
-                              QStringLiteral("6899"), QStringLiteral("68 99 1"),
-                              QStringLiteral("68  99"), QStringLiteral("6")})
+    for (const QString bad :
+         {QStringLiteral("68 c3"), QStringLiteral("68 9G"), QStringLiteral("6899"),
+          QStringLiteral("68 99 1"), QStringLiteral("68  99"), QStringLiteral("6"),
+          QStringLiteral("680199")})
         EXPECT_FALSE(prollen::CommandBytes(bad)) << bad.toStdString();
 }
 
@@ -68,8 +69,8 @@ TEST_F(FreeCommandScreen, SendsTheBytesAsTypedAndShowsTheReply) {
     EXPECT_EQ(screen.m_command, QStringLiteral("68 00 00 00 00 12 34 68 01 02 43 C3 1F "));
     screen.m_command += QStringLiteral("16");
     screen.send();
-    EXPECT_EQ(line.hostWritten(), (Bytes{0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0x01,
-                                         0x02, 0x43, 0xC3, 0x1F, 0x16}));
+    EXPECT_EQ(line.hostWritten(), (Bytes{0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0x01, 0x02,
+                                         0x43, 0xC3, 0x1F, 0x16}));
     ASSERT_EQ(host.trafficLines.size(), 2u);
     EXPECT_TRUE(host.trafficLines[1].received);
     EXPECT_EQ(host.trafficLines[1].bytes,

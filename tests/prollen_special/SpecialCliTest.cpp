@@ -29,12 +29,12 @@ protected:
 };
 
 TEST_F(SpecialCliTest, SinglePhaseMeterReadsAndWrites) {
-    const QJsonObject out =
-        run({QStringLiteral("单相表"), QStringLiteral("--set"), QStringLiteral("地址域=000000001234"),
-             QStringLiteral("--tick"), QStringLiteral("读当前止码"), QStringLiteral("--tick"),
-             QStringLiteral("读表计运行状态字"), QStringLiteral("--tick"), QStringLiteral("控制标识"),
-             QStringLiteral("--choose"), QStringLiteral("拉闸"), QStringLiteral("--set"),
-             QStringLiteral("数据项=1"), QStringLiteral("--press"), QStringLiteral("确定")});
+    const QJsonObject out = run(
+        {QStringLiteral("单相表"), QStringLiteral("--set"), QStringLiteral("地址域=000000001234"),
+         QStringLiteral("--tick"), QStringLiteral("读当前止码"), QStringLiteral("--tick"),
+         QStringLiteral("读表计运行状态字"), QStringLiteral("--tick"), QStringLiteral("控制标识"),
+         QStringLiteral("--choose"), QStringLiteral("拉闸"), QStringLiteral("--set"),
+         QStringLiteral("数据项=1"), QStringLiteral("--press"), QStringLiteral("确定")});
     EXPECT_EQ(field(out, QStringLiteral("读当前止码值")), QStringLiteral(" 1234.56"));
     EXPECT_EQ(field(out, QStringLiteral("读表计运行状态字值")), QStringLiteral("5"));
     EXPECT_EQ(field(out, QStringLiteral("数据项")), QStringLiteral("1"));
@@ -56,10 +56,8 @@ TEST_F(SpecialCliTest, FreeCommandAppendsTheSumAndSends) {
     ASSERT_EQ(traffic.size(), 2);
     EXPECT_EQ(traffic[0].toObject()[QStringLiteral("bytes")].toString(),
               frame + QStringLiteral(" 6F 16"));
-    EXPECT_TRUE(traffic[1]
-                    .toObject()[QStringLiteral("bytes")]
-                    .toString()
-                    .startsWith(QStringLiteral("68 99 99 99 99 99 99 68 81 06 43 C3")));
+    EXPECT_TRUE(traffic[1].toObject()[QStringLiteral("bytes")].toString().startsWith(
+        QStringLiteral("68 99 99 99 99 99 99 68 81 06 43 C3")));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ std::optional<platform::Bytes> CommandBytes(const QString& text) {
         const int low = digit(typed[3 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+        // A digit or letter in a separator's place is a byte typed without one
+        // ("680199"); read as a separator it would send other bytes than typed.
+        if (3 * i + 2 < typed.size() && typed[3 * i + 2].isLetterOrNumber()) return std::nullopt;
     }
     return bytes;
 }
@@ -72,7 +75,9 @@ std::vector<screen::Button> CFreeCommand::buttons() {
     close.takesValues = false;
     return {screen::valueButton(QStringLiteral("求累加和"), [this] { appendSum(); }),
             screen::valueButton(QStringLiteral("求异或和"), [this] { appendXor(); }),
-            screen::meterButton(QStringLiteral("发送命令"), [this] { send(); }, true), close};
+            screen::meterButton(
+                QStringLiteral("发送命令"), [this] { send(); }, true),
+            close};
 }
 
 void CFreeCommand::opening() {

@@ -12,9 +12,10 @@ namespace prollen {
 class CProllenComm;
 
 // A command typed as text: each byte two upper-case hexadecimal digits, the
-// bytes parted by one character each (normally a space); blanks and line ends
-// behind the last byte are ignored. The bytes, or nothing when a digit position
-// holds another character or the last byte has only one digit.
+// bytes parted by one character each (normally a space, never a digit or a
+// letter); blanks and line ends behind the last byte are ignored. The bytes, or
+// nothing when a digit position holds another character, a separator is a digit
+// or letter, or the last byte has only one digit.
 std::optional<platform::Bytes> CommandBytes(const QString& text);
 // The text with one byte appended in the form CommandBytes reads: the blanks
 // behind the last byte dropped, a separator space where the text then ends with

@@ -63,9 +63,9 @@ std::vector<screen::Control> CSinglePhase::controls() {
     item(QStringLiteral("读表计运行状态字"), &m_readStatus, &m_status, 2, true);
 
     c.push_back(screen::check(QStringLiteral("控制标识"), &m_writeFlag, {}, 3, 0));
-    screen::Control relay = screen::radio(QStringLiteral("控制方式"),
-                                          {QStringLiteral("合闸"), QStringLiteral("拉闸")},
-                                          &m_relay, {}, 3, 1);
+    screen::Control relay =
+        screen::radio(QStringLiteral("控制方式"), {QStringLiteral("合闸"), QStringLiteral("拉闸")},
+                      &m_relay, {}, 3, 1);
     relay.captionShown = false;
     c.push_back(relay);
     screen::Control flag = screen::text(QStringLiteral("数据项"), &m_flag, kFlagLength, {}, 4, 1);
@@ -80,7 +80,9 @@ std::vector<screen::Control> CSinglePhase::controls() {
 std::vector<screen::Button> CSinglePhase::buttons() {
     screen::Button close = screen::closeButton(QStringLiteral("退出"));
     close.takesValues = false;
-    return {screen::meterButton(QStringLiteral("确定"), [this] { confirm(); }, true), close};
+    return {screen::meterButton(
+                QStringLiteral("确定"), [this] { confirm(); }, true),
+            close};
 }
 
 void CSinglePhase::opening() {
