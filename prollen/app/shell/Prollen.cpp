@@ -31,6 +31,7 @@ const std::pair<const char*, const char*> kShotNames[] = {
     {"读负荷记录数据", "load-record"}, {"负荷数据（西宁表一）", "xining-load-one"},
     {"负荷数据（西宁表二）", "xining-load-two"},
     {"负荷数据（配变表）", "transformer-load"},
+    {"单相表", "single-phase"},       {"任意命令", "free-command"},
 };
 
 }  // namespace
