@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to Prollen's reply checks and decoders as the bytes of
 // one reply: the fixed reply check (read and write form), the decoders of the
 // basic commands (write address, rate change, password change, demand reset,
-// meter clear), the read and block reply checks, the load-record block
+// meter clear), the read and block reply checks, the single-phase checks, the load-record block
 // extraction and splitter and the value decoders of the data screens, all pure
 // functions without clock waits. The raw input also goes through the frame helpers, the
 // delay conversion and the traffic layout.
@@ -18,6 +18,7 @@
 #include "prollen/link/ProllenDecode.h"
 #include "prollen/link/ProllenFrame.h"
 #include "prollen/link/ProllenReplies.h"
+#include "prollen/link/SinglePhase.h"
 #include "prollen/link/TrafficLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prollen::CheckBlockReply(reply, arrived, a, {static_cast<std::uint8_t>(count), expected});
         prollen::CheckBlockReply(reply, count, a, {});
     }
+    // The single-phase checks: the address in text order, with and without wildcards.
+    for (const QString& text : {prollen::kSinglePhaseAddress, latin.left(12)}) {
+        prollen::CheckReadReplySP(reply, arrived, text, di, expected % 8);
+        prollen::CheckReadReplySP(reply, count, text, di, arrived - 14);
+        prollen::CheckWriteReplySP(reply, arrived, text, expected, di);
+        prollen::CheckWriteReplySP(reply, count, text, 0x1A, di);
+        prollen::CheckWriteAddressReplySP(reply, arrived, text);
+    }
+    prollen::SinglePhaseFrame(count % 8, expected, static_cast<std::uint8_t>(arrived), reply,
+                              latin.left(14));
     prollen::BlockData(reply, count);
     const platform::Bytes block = prollen::BlockData(reply, arrived);
 

@@ -14,9 +14,11 @@ void registerSuite_data(ProllenRegistry& registry) {
     using Kind = CRegisterReads::Kind;
     const std::pair<const char16_t*, Kind> registers[] = {
         {u"读电量", Kind::Energy}, {u"读最大需量", Kind::Demand}, {u"读取发生时间", Kind::DemandTime}};
-    for (const auto& [caption, kind] : registers)
-        registry.screen(QString::fromUtf16(caption),
+    for (const auto& entry : registers) {
+        const Kind kind = entry.second;
+        registry.screen(QString::fromUtf16(entry.first),
                         [&comm, kind] { return std::make_unique<CRegisterReads>(comm, kind); });
+    }
     registry.screen(QStringLiteral("读写变量表"),
                     [&comm] { return std::make_unique<CVariableTable>(comm); });
     registry.screen(QStringLiteral("读自定义数据"),
