@@ -27,4 +27,7 @@ enum class LoadRecordShape {
 // order the screen shows it), then the six blocks.
 platform::Bytes ProllenLoadRecord(int index, LoadRecordShape shape);
 
+// Adds the parameter-table items to the "prollen" persona (prollen_parameters.cpp).
+void InstallProllenParameterItems(MeterSim& meter);
+
 }  // namespace sim
