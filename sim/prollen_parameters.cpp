@@ -60,8 +60,8 @@ void InstallProllenParameterItems(MeterSim& meter) {
     QString error;
     meter.addItems(QString::fromLatin1(kParameterItems), &error);
     // Status words, the meter number and the constants are writable here.
-    for (const std::uint16_t di : {0xC020, 0xC021, 0xC022, 0xC030, 0xC031, 0xC032, 0xC033,
-                                   0xC034, 0xC111, 0xC112, 0xC113, 0xC117})
+    for (const std::uint16_t di : {0xC020, 0xC021, 0xC022, 0xC030, 0xC031, 0xC032, 0xC033, 0xC034,
+                                   0xC111, 0xC112, 0xC113, 0xC117})
         if (const auto data = meter.item(di)) meter.setItem(di, *data, true);
     // Year time zones, the eight daily period tables, the public holidays and the
     // ten groups of cyclic display items: three bytes per entry.

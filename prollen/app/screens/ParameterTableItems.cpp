@@ -8,28 +8,30 @@ namespace {
 
 constexpr Item number(const char16_t* caption, int group, std::uint16_t di, int bytes, int width,
                       const char* key, Care care = Care::None, bool tickAll = true) {
-    return {caption, group, di, 1,     1,    bytes, Shown::Format, numberFormat(width),
-            Sent::Number, 0, key, nullptr, -1, tickAll, false, care};
+    return {caption,      group, di,  1,       1,  bytes,   Shown::Format, numberFormat(width),
+            Sent::Number, 0,     key, nullptr, -1, tickAll, false,         care};
 }
 
 // Ten entries of three bytes, one request each, shown with six digits.
 constexpr Item table(const char16_t* caption, int group, std::uint16_t di, const char* keys,
                      int list = -1) {
-    return {caption, group, di, 10, 1, 3, Shown::Format, numberFormat(6), Sent::Number, 0, keys,
-            nullptr, list, true, false, Care::None};
+    return {caption,      group, di,   10,      1,    3,    Shown::Format, numberFormat(6),
+            Sent::Number, 0,     keys, nullptr, list, true, false,         Care::None};
 }
 
 constexpr Item value(const char16_t* caption, int group, std::uint16_t di, int parts, int bytes,
                      FieldFormat format, const char* keys, const char16_t* partCaptions = nullptr,
                      bool tickAll = true) {
-    return {caption, group,       di,   1,           parts,    bytes, Shown::Format, format,
-            Sent::Value, format.decimals, keys, partCaptions, -1, tickAll, false, Care::None};
+    return {caption,   group,         di,     1,           parts,
+            bytes,     Shown::Format, format, Sent::Value, format.decimals,
+            keys,      partCaptions,  -1,     tickAll,     false,
+            Care::None};
 }
 
 constexpr Item hex(const char16_t* caption, int group, std::uint16_t di, int bytes, Shown shown,
                    Sent sent, const char* key, bool readOut = false, bool tickAll = true) {
-    return {caption, group, di, 1, 1, bytes, shown, numberFormat(0), sent, 0, key, nullptr, -1,
-            tickAll, readOut, Care::None};
+    return {caption, group, di,  1,       1,  bytes,   shown,   numberFormat(0),
+            sent,    0,     key, nullptr, -1, tickAll, readOut, Care::None};
 }
 
 // Screen 1: the calendar.
@@ -58,9 +60,12 @@ constexpr Item kCalendar[] = {
 // Screen 2: "其他参数(一)".
 enum OtherOneGroup { kClock, kRestDays, kModes, kConstants, kDemand, kNumbers, kPowerLimits };
 constexpr Group kOtherOneGroups[] = {
-    {u"时钟及状态字", 2, false}, {u"周修状态字", 8, false},
-    {u"计量方式", 1, false},     {u"电表常数", 2, true},
-    {u"需量及显示", 2, false},   {u"表号及其他", 2, false},
+    {u"时钟及状态字", 2, false},
+    {u"周修状态字", 8, false},
+    {u"计量方式", 1, false},
+    {u"电表常数", 2, true},
+    {u"需量及显示", 2, false},
+    {u"表号及其他", 2, false},
     {u"六费率功率限额（kW）", 3, false},
 };
 constexpr Item kOtherOne[] = {
@@ -98,9 +103,12 @@ constexpr Item kOtherOne[] = {
 // Screen 3: "其他参数(二)".
 enum OtherTwoGroup { kVoltage, kCustomer, kPrices, kReadings, kLoad, kIntervals };
 constexpr Group kOtherTwoGroups[] = {
-    {u"电压合格、考核范围", 2, false}, {u"用户及密码", 2, false},
-    {u"六 时段费率（元/kWh）", 3, false}, {u"起始读数", 2, false},
-    {u"负荷曲线", 1, false},           {u"负荷曲线间隔时间", 3, true},
+    {u"电压合格、考核范围", 2, false},
+    {u"用户及密码", 2, false},
+    {u"六 时段费率（元/kWh）", 3, false},
+    {u"起始读数", 2, false},
+    {u"负荷曲线", 1, false},
+    {u"负荷曲线间隔时间", 3, true},
 };
 constexpr FieldFormat kPrice = valueFormat(4, 8, 4);
 constexpr FieldFormat kReading = valueFormat(2, 8, 2);
@@ -139,20 +147,21 @@ constexpr int count(const T (&)[N]) {
 }  // namespace
 
 const ScreenDef& CalendarDef() {
-    static const ScreenDef def{kCalendar,       count(kCalendar),      kCalendarGroups,
-                               count(kCalendarGroups), kCalendarLists, count(kCalendarLists)};
+    static const ScreenDef def{kCalendar,       count(kCalendar),
+                               kCalendarGroups, count(kCalendarGroups),
+                               kCalendarLists,  count(kCalendarLists)};
     return def;
 }
 
 const ScreenDef& OtherOneDef() {
-    static const ScreenDef def{kOtherOne, count(kOtherOne), kOtherOneGroups,
-                               count(kOtherOneGroups), nullptr, 0};
+    static const ScreenDef def{
+        kOtherOne, count(kOtherOne), kOtherOneGroups, count(kOtherOneGroups), nullptr, 0};
     return def;
 }
 
 const ScreenDef& OtherTwoDef() {
-    static const ScreenDef def{kOtherTwo, count(kOtherTwo), kOtherTwoGroups,
-                               count(kOtherTwoGroups), nullptr, 0};
+    static const ScreenDef def{
+        kOtherTwo, count(kOtherTwo), kOtherTwoGroups, count(kOtherTwoGroups), nullptr, 0};
     return def;
 }
 
@@ -166,8 +175,9 @@ QStringList ListChoices(const ScreenDef& def, int list) {
             out << QStringLiteral("日时段表%1").arg(c + 1);
         } else {
             // "第一组( 1 --10)", "第二组(11--20)" ... "第十组(91--100)"
-            const QString range = c == 0 ? QStringLiteral(" 1 --10")
-                                         : QStringLiteral("%1--%2").arg(c * 10 + 1).arg(c * 10 + 10);
+            const QString range = c == 0
+                                      ? QStringLiteral(" 1 --10")
+                                      : QStringLiteral("%1--%2").arg(c * 10 + 1).arg(c * 10 + 10);
             out << QStringLiteral("第%1组(%2)").arg(QString::fromUtf16(kOrdinals[c]), range);
         }
     }

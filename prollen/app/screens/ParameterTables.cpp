@@ -187,7 +187,8 @@ std::vector<screen::Control> CParameterScreen::controls() {
 std::vector<screen::Button> CParameterScreen::buttons() {
     return {screen::valueButton(QStringLiteral("全部选定"), [this] { tickAll(true); }),
             screen::valueButton(QStringLiteral("全部取消"), [this] { tickAll(false); }),
-            screen::meterButton(QStringLiteral("读出"), [this] { read(); }, true),
+            screen::meterButton(
+                QStringLiteral("读出"), [this] { read(); }, true),
             screen::meterButton(QStringLiteral("写入"), [this] { write(); }),
             screen::closeButton(kCloseCaption)};
 }

@@ -27,11 +27,16 @@ public:
     // 全部选定 (true) or 全部取消 (false): the boxes of the items the table marks.
     void tickAll(bool ticked);
 
+    int itemCount() const { return m_def.itemCount; }
     // By the caption of the item's tick box.
     int itemIndex(const QString& caption) const;
     bool& tick(int item) { return m_ticks[static_cast<std::size_t>(item)].on; }
     // Field k of an item: a table's entry k, or part k of a reply.
     QString& field(int item, int k = 0);
+    // The fields an item's entries fill (a table ten, the status word none).
+    int fieldCount(int item) const;
+    // Whether the item's entry is masked; its reads show in readOut().
+    bool masked(int item) const { return m_def.items[item].readOut; }
     // The "读出" field of a masked item.
     QString& readOut(int item);
 
@@ -55,7 +60,6 @@ private:
 
     const parameters::Item& item(int i) const { return m_def.items[i]; }
     std::uint16_t identifier(int item, int entry) const;
-    int fieldCount(int item) const;
     std::vector<Request> tickedRequests(bool writing) const;
     QStringList keys(int item) const;
     QString fieldName(int item, int k) const;
