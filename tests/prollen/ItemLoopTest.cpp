@@ -68,9 +68,9 @@ TEST_F(SimFixture, CatalogEntriesNameTheProllenPersona) {
         ++available;
         EXPECT_EQ(e.persona, QStringLiteral("prollen")) << e.caption.toStdString();
     }
-    // 端口初始化, the three settings screens, the six basic commands and the eight
-    // data screens of 表操作.
-    EXPECT_EQ(available, 18);
+    // 端口初始化, the three settings screens, the six basic commands and the nine
+    // screens of 表操作.
+    EXPECT_EQ(available, 19);
 }
 
 }  // namespace
