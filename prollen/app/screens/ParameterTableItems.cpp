@@ -60,13 +60,13 @@ constexpr Item kCalendar[] = {
 // Screen 2: "其他参数(一)".
 enum OtherOneGroup { kClock, kRestDays, kModes, kConstants, kDemand, kNumbers, kPowerLimits };
 constexpr Group kOtherOneGroups[] = {
-    {u"时钟及状态字", 2, false},
+    {u"时钟及状态字", 1, false},
     {u"周修状态字", 8, false},
     {u"计量方式", 1, false},
     {u"电表常数", 2, true},
-    {u"需量及显示", 2, false},
-    {u"表号及其他", 2, false},
-    {u"六费率功率限额（kW）", 3, false},
+    {u"需量及显示", 1, false},
+    {u"表号及其他", 1, false},
+    {u"六费率功率限额（kW）", 2, false},
 };
 constexpr Item kOtherOne[] = {
     number(u"日期及周次", kClock, 0xC010, 4, 8, "m_rqzc", Care::Clock),
@@ -103,12 +103,12 @@ constexpr Item kOtherOne[] = {
 // Screen 3: "其他参数(二)".
 enum OtherTwoGroup { kVoltage, kCustomer, kPrices, kReadings, kLoad, kIntervals };
 constexpr Group kOtherTwoGroups[] = {
-    {u"电压合格、考核范围", 2, false},
-    {u"用户及密码", 2, false},
-    {u"六 时段费率（元/kWh）", 3, false},
-    {u"起始读数", 2, false},
+    {u"电压合格、考核范围", 1, false},
+    {u"用户及密码", 1, false},
+    {u"六 时段费率（元/kWh）", 2, false},
+    {u"起始读数", 1, false},
     {u"负荷曲线", 1, false},
-    {u"负荷曲线间隔时间", 3, true},
+    {u"负荷曲线间隔时间", 2, true},
 };
 constexpr FieldFormat kPrice = valueFormat(4, 8, 4);
 constexpr FieldFormat kReading = valueFormat(2, 8, 2);

@@ -120,7 +120,12 @@ QString CParameterScreen::fieldName(int i, int k) const {
 std::vector<screen::Control> CParameterScreen::controls() {
     std::vector<screen::Control> c;
     std::vector<int> placed(static_cast<std::size_t>(m_def.groupCount), 0);
-    for (int i = 0; i < m_def.itemCount; ++i) {
+    // Group by group, so the groups show in their declared order.
+    std::vector<int> order;
+    for (int g = 0; g < m_def.groupCount; ++g)
+        for (int i = 0; i < m_def.itemCount; ++i)
+            if (item(i).group == g) order.push_back(i);
+    for (const int i : order) {
         const Item& it = item(i);
         const Group& g = m_def.groups[it.group];
         const QString group = text16(g.caption);
@@ -128,36 +133,46 @@ std::vector<screen::Control> CParameterScreen::controls() {
         const int perRow = std::max(g.perRow, 1);
         screen::Control box = screen::check(caption, &tick(i), group);
         if (it.shown == Shown::Bits) {
+            // The item's box, the boxes "6" ... "0" in the row below, indented.
             box.row = 0;
             box.column = 0;
             c.push_back(box);
             for (int b = 0; b < kBitCount; ++b)
                 c.push_back(screen::check(QString::number(kBitCount - 1 - b),
-                                          &m_bits[static_cast<std::size_t>(b)], group, 0, 1 + b));
+                                          &m_bits[static_cast<std::size_t>(b)], group, 1, 1 + b));
             continue;
         }
         const int fields = fieldCount(i);
-        if (fields > 1) {
-            // A table or an item of several values: its box, then its fields in rows.
+        if (it.entries > 1) {
+            // A table: its box, then its entries beside it in rows of perRow.
             box.row = 0;
             box.column = 0;
             c.push_back(box);
-            const QStringList parts = text16(it.partCaptions).split(QLatin1Char('|'));
             for (int k = 0; k < fields; ++k) {
-                const bool named = it.partCaptions && k < parts.size();
-                screen::Control f =
-                    screen::text(named ? parts[k] : QString::number(k + 1), &field(i, k), 0, group,
-                                 k / perRow, 1 + k % perRow);
-                f.captionShown = named;
+                screen::Control f = screen::text(QString::number(k + 1), &field(i, k), 0, group,
+                                                 k / perRow, 1 + k % perRow);
+                f.captionShown = false;
                 c.push_back(f);
             }
             continue;
         }
-        // Single items side by side, perRow to a row: box, field (and 读出).
-        const int slot = placed[static_cast<std::size_t>(it.group)]++;
-        const int width = it.readOut ? 3 : 2;
+        if (fields > 1) {
+            // Several values of one reply: the box, then the named fields below it.
+            box.row = 0;
+            box.column = 0;
+            c.push_back(box);
+            const QStringList parts = text16(it.partCaptions).split(QLatin1Char('|'));
+            for (int k = 0; k < fields; ++k)
+                c.push_back(screen::text(k < parts.size() ? parts[k] : QString::number(k + 1),
+                                         &field(i, k), 0, group, 1 + k / perRow, k % perRow));
+            continue;
+        }
+        // Single items side by side, perRow to a row: box and field; a masked
+        // entry has its 读出 field in the row below.
+        const int slot = placed[static_cast<std::size_t>(it.group)];
+        placed[static_cast<std::size_t>(it.group)] += it.readOut ? 2 : 1;
         box.row = slot / perRow;
-        box.column = slot % perRow * width;
+        box.column = slot % perRow * 2;
         c.push_back(box);
         screen::Control f = it.readOut ? screen::secret(caption, &field(i), 0, group)
                                        : screen::text(caption, &field(i), 0, group);
@@ -167,7 +182,7 @@ std::vector<screen::Control> CParameterScreen::controls() {
         f.column = box.column + 1;
         c.push_back(f);
         if (it.readOut)
-            c.push_back(display(kReadOutCaption, &readOut(i), group, box.row, box.column + 2));
+            c.push_back(display(kReadOutCaption, &readOut(i), group, box.row + 1, box.column + 1));
     }
     for (int l = 0; l < m_def.listCount; ++l) {
         const List& list = m_def.lists[l];
@@ -388,9 +403,11 @@ CParameterCalendar::CParameterCalendar(CProllenComm& comm)
 
 std::vector<screen::Control> CParameterCalendar::controls() {
     std::vector<screen::Control> c = CParameterScreen::controls();
-    c.push_back(screen::radio(QStringLiteral("读写方式"),
-                              {QStringLiteral("单项"), QStringLiteral("块")}, &m_mode,
-                              QStringLiteral("读写方式")));
+    screen::Control mode =
+        screen::radio(QStringLiteral("读写方式"), {QStringLiteral("单项"), QStringLiteral("块")},
+                      &m_mode, QStringLiteral("读写方式"));
+    mode.captionShown = false;  // the group box says it
+    c.push_back(mode);
     return c;
 }
 
