@@ -43,7 +43,7 @@ TEST_F(ParameterCliTest, CalendarAndFirstChildWriteReadAndKeepTheirEntries) {
     EXPECT_EQ(controls(out)[QStringLiteral("数目/费率数值")].toString(), QStringLiteral("3"));
     // The masked entry is never printed in clear; the read-out beside it is.
     EXPECT_EQ(controls(out, child)[mode].toString(), QStringLiteral("******"));
-    EXPECT_EQ(controls(out, child)[QStringLiteral("计量方式/计量方式1(写入)/读出")].toString(),
+    EXPECT_EQ(controls(out, child)[QStringLiteral("计量方式/计量方式1(写入)读出")].toString(),
               QStringLiteral("00000000001A2B"));
 
     // The next opening shows the kept entries; --show-secrets prints the masked one.

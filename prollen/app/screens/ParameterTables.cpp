@@ -181,8 +181,17 @@ std::vector<screen::Control> CParameterScreen::controls() {
         f.row = box.row;
         f.column = box.column + 1;
         c.push_back(f);
-        if (it.readOut)
-            c.push_back(display(kReadOutCaption, &readOut(i), group, box.row + 1, box.column + 1));
+        if (it.readOut) {
+            // "读出" under the box; the field is named after its item ("…(写入)读出").
+            screen::Control label = heading(kReadOutCaption, group);
+            label.row = box.row + 1;
+            label.column = box.column;
+            c.push_back(label);
+            screen::Control shown =
+                display(caption + kReadOutCaption, &readOut(i), group, box.row + 1, box.column + 1);
+            shown.captionShown = false;
+            c.push_back(shown);
+        }
     }
     for (int l = 0; l < m_def.listCount; ++l) {
         const List& list = m_def.lists[l];
