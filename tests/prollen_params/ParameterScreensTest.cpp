@@ -162,6 +162,16 @@ TEST_F(ParameterTest, ListsMoveTheTableIdentifiersAndEntriesGoOutAsBcd) {
     s.tick(daily) = s.tick(display) = true;
     for (int k = 0; k < 10; ++k) s.field(daily, k) = s.field(display, k) = QStringLiteral("0");
     s.field(daily, 0) = QStringLiteral("083002");
+    const QStringList tables =
+        prollen::parameters::ListChoices(prollen::parameters::CalendarDef(), 0);
+    const QStringList groups =
+        prollen::parameters::ListChoices(prollen::parameters::CalendarDef(), 1);
+    EXPECT_EQ(tables.size(), 8);
+    EXPECT_EQ(tables[2], QStringLiteral("日时段表3"));
+    EXPECT_EQ(groups.size(), 10);
+    EXPECT_EQ(groups[0], QStringLiteral("第一组( 1 --10)"));
+    EXPECT_EQ(groups[7], QStringLiteral("第八组(71--80)"));
+    EXPECT_EQ(groups[9], QStringLiteral("第十组(91--100)"));
     s.m_lists = {2, 7};  // 日时段表3, 第八组(71--80)
     meter.clearRequests();
     s.write();

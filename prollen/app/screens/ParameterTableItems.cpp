@@ -41,8 +41,8 @@ constexpr Group kCalendarGroups[] = {
     {u"循环显示项目", 5, false}, {u"数目", 3, false},
 };
 constexpr List kCalendarLists[] = {
-    {u"表号", kDaily, 8, 0x10},
-    {u"循环组", kDisplay, 10, 0x10},
+    {u"表号", kDaily, 8, 0x10, false},
+    {u"循环组", kDisplay, 10, 0x10, true},
 };
 constexpr Item kCalendar[] = {
     table(u"日时段表", kDaily, 0xC331, "m_rsd#", 0),
@@ -171,7 +171,7 @@ QStringList ListChoices(const ScreenDef& def, int list) {
     static const char16_t* const kOrdinals[] = {u"一", u"二", u"三", u"四", u"五",
                                                 u"六", u"七", u"八", u"九", u"十"};
     for (int c = 0; c < def.lists[list].count; ++c) {
-        if (list == 0) {
+        if (!def.lists[list].groupsOfTen) {
             out << QStringLiteral("日时段表%1").arg(c + 1);
         } else {
             // "第一组( 1 --10)", "第二组(11--20)" ... "第十组(91--100)"

@@ -41,6 +41,8 @@ struct List {
     int group;
     int count;
     std::uint16_t step;
+    // Entries "第一组( 1 --10)" ... (groups of ten display items); otherwise "日时段表1" ...
+    bool groupsOfTen;
 };
 
 struct Item {
