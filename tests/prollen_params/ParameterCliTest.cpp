@@ -33,14 +33,33 @@ protected:
 TEST_F(ParameterCliTest, CalendarAndFirstChildWriteReadAndKeepTheirEntries) {
     const QString child = QStringLiteral("其他参数(一)");
     const QString mode = QStringLiteral("计量方式/计量方式1(写入)值");
-    QJsonObject out = run(
-        {QStringLiteral("读写参量表"), QStringLiteral("--tick"), QStringLiteral("费率数"),
-         QStringLiteral("--set"), QStringLiteral("费率数=3"), QStringLiteral("--press"),
-         QStringLiteral("写入"), QStringLiteral("--open"), child, QStringLiteral("--tick"),
-         QStringLiteral("计量方式1(写入)"), QStringLiteral("--set"),
-         QStringLiteral("计量方式1(写入)=1a2b"), QStringLiteral("--press"), QStringLiteral("写入"),
-         QStringLiteral("--press"), QStringLiteral("读出"), QStringLiteral("--close")});
+    // The demo meter takes the programming password the settings hold.
+    QJsonObject out = run({QStringLiteral("--setting"),
+                           QStringLiteral("PASSWORD2=123456"),
+                           QStringLiteral("读写参量表"),
+                           QStringLiteral("--tick"),
+                           QStringLiteral("费率数"),
+                           QStringLiteral("--set"),
+                           QStringLiteral("费率数=3"),
+                           QStringLiteral("--press"),
+                           QStringLiteral("写入"),
+                           QStringLiteral("--open"),
+                           child,
+                           QStringLiteral("--tick"),
+                           QStringLiteral("计量方式1(写入)"),
+                           QStringLiteral("--set"),
+                           QStringLiteral("计量方式1(写入)=1a2b"),
+                           QStringLiteral("--press"),
+                           QStringLiteral("写入"),
+                           QStringLiteral("--press"),
+                           QStringLiteral("读出"),
+                           QStringLiteral("--close")});
     EXPECT_EQ(controls(out)[QStringLiteral("数目/费率数值")].toString(), QStringLiteral("3"));
+    const QJsonArray traffic = out[QStringLiteral("traffic")].toArray();
+    ASSERT_FALSE(traffic.isEmpty());
+    // 费率数 (C313) with class 01 and the password 12 34 56, each byte +0x33.
+    EXPECT_TRUE(traffic[0].toObject()[QStringLiteral("bytes")].toString().contains(
+        QStringLiteral("68 04 07 46 F6 34 45 67 89 36")));
     // The masked entry is never printed in clear; the read-out beside it is.
     EXPECT_EQ(controls(out, child)[mode].toString(), QStringLiteral("******"));
     EXPECT_EQ(controls(out, child)[QStringLiteral("计量方式/计量方式1(写入)读出")].toString(),
