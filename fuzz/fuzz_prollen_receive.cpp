@@ -83,9 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prollen::valueFormat(expected % 12, expected % 20, count % 12, count % 200 - 50),
         prollen::numberFormat(8), prollen::numberFormat(expected % 24), prollen::hexFormat(),
         prollen::orderedFormat()};
-    for (int first = -1; first <= std::min(arrived, 16); ++first)
-        for (const int n : {1, 2, 3, 4, 8, count % 32})
+    // Three offsets per input (before the start, one chosen by the input, near the end)
+    // keep a run fast; across runs the chosen one covers every offset.
+    for (const int first : {-1, expected % (std::min(arrived, 16) + 2), arrived - 2})
+        for (const int n : {1, 2, 3, 4, 8, count % 32}) {
             for (const prollen::FieldFormat& f : formats) prollen::FormatField(reply, first, n, f);
+            prollen::FormatSignedField(reply, first, n, formats[expected % 7]);
+        }
     prollen::BcdToValue(reply, expected, count, count % 40 - 10);
     prollen::BcdToNumber(reply, expected, count);
     prollen::PadDigits(prollen::BcdToNumber(reply, 0, arrived), expected % 30 - 5);

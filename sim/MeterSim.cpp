@@ -60,6 +60,7 @@ void MeterSim::reset() {
     m_passwordHighFirst = false;
     m_scheme = PasswordScheme::LevelAndThree;
     m_addressRule = AddressRule::Standard;
+    m_addressTextOrder = false;
     m_preamble = 2;
     m_replyDelayMs = 20;
     m_byteSpacingMs = 0;
@@ -96,14 +97,14 @@ bool MeterSim::setAddress(const QString& address) {
     std::uint8_t text[6];
     if (!hexPairs(address, text, 6)) return false;
     std::lock_guard lock(m_mutex);
-    for (int i = 0; i < 6; ++i) m_address[i] = text[5 - i];
+    for (int i = 0; i < 6; ++i) m_address[i] = m_addressTextOrder ? text[i] : text[5 - i];
     return true;
 }
 
 QString MeterSim::address() const {
     std::lock_guard lock(m_mutex);
     std::uint8_t text[6];
-    for (int i = 0; i < 6; ++i) text[i] = m_address[5 - i];
+    for (int i = 0; i < 6; ++i) text[i] = m_addressTextOrder ? m_address[i] : m_address[5 - i];
     return pairsText(text, 6);
 }
 
@@ -153,6 +154,12 @@ void MeterSim::setAddressRule(AddressRule rule) {
 AddressRule MeterSim::addressRule() const {
     std::lock_guard lock(m_mutex);
     return m_addressRule;
+}
+
+void MeterSim::setAddressTextOrder(bool textOrder) {
+    std::lock_guard lock(m_mutex);
+    if (textOrder != m_addressTextOrder) std::reverse(m_address.begin(), m_address.end());
+    m_addressTextOrder = textOrder;
 }
 
 void MeterSim::setPasswordHighPairFirst(bool highFirst) {

@@ -131,6 +131,9 @@ public:
     bool acceptsPassword(const Bytes& block) const;
     void setAddressRule(AddressRule rule);
     AddressRule addressRule() const;
+    // Single-phase meters carry their address on the wire in text order (the first
+    // digit pair first); setAddress and address() then keep that order. Off by default.
+    void setAddressTextOrder(bool textOrder);
     // Order of the three password bytes on the wire: lowest digit pair first (the
     // standard; "482913" travels as 13 29 48) or highest first (50 73 19 for "507319").
     void setPasswordHighPairFirst(bool highFirst);
@@ -231,6 +234,7 @@ private:
     bool m_passwordHighFirst = false;
     PasswordScheme m_scheme = PasswordScheme::LevelAndThree;
     AddressRule m_addressRule = AddressRule::Standard;
+    bool m_addressTextOrder = false;
     QString m_persona;
     std::function<void(MeterSim&)> m_requestHook;
     int m_preamble = 2;

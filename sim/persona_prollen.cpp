@@ -245,6 +245,7 @@ void install(MeterSim& meter) {
     InstallEvents(meter);
     InstallXining(meter);
     InstallLoadRecords(meter);
+    InstallProllenTransformerItems(meter);
     InstallProllenParameterItems(meter);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     virtual void opening() {}
     // Caption of the button that Escape and the window's close box press; empty: just close.
     virtual QString escapeButton() const { return {}; }
+    // The name of this screen's item read or written with a DL/T 645 data identifier
+    // (0x9010), so a traffic history can name it; empty when the screen has none.
+    virtual QString itemName(std::uint16_t /*identifier*/) const { return {}; }
 
     // Front ends take the values before each button's handler and show them
     // afterwards; handlers call these for the refreshes in between.

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "PassRunner.h"
@@ -86,6 +87,23 @@ private:
     ScreenDialog& m_dialog;
 };
 
+namespace {
+// Screens whose dialogs exist, oldest first (dialogs live on the user-interface thread).
+std::vector<const screen::Screen*>& shownScreens() {
+    static std::vector<const screen::Screen*> screens;
+    return screens;
+}
+}  // namespace
+
+QString ScreenDialog::shownItemName(quint16 identifier) {
+    const auto& screens = shownScreens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        const QString name = (*it)->itemName(identifier);
+        if (!name.isEmpty()) return name;
+    }
+    return {};
+}
+
 ScreenDialog::ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget* parent)
     : QDialog(parent),
       m_screen(screen),
@@ -97,11 +115,14 @@ ScreenDialog::ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget*
     m_screen.setContext(m_context.get());
     build();
     showFieldsNow();
+    shownScreens().push_back(&m_screen);
 }
 
 ScreenDialog::~ScreenDialog() {
     delete m_runner;  // waits for a running pass first
     m_runner = nullptr;
+    auto& screens = shownScreens();
+    screens.erase(std::remove(screens.begin(), screens.end(), &m_screen), screens.end());
     if (m_screen.context() == m_context.get()) m_screen.setContext(nullptr);
 }
 
@@ -140,6 +161,8 @@ void ScreenDialog::build() {
     };
     std::vector<Section> sections;
     std::map<QString, int> sectionOfGroup;
+    // Field rows by group and column, to be lined up once all are made.
+    std::map<std::pair<int, int>, std::vector<int>> fieldColumns;
 
     const std::vector<screen::Control> controls = m_screen.controls();
     m_fields.reserve(controls.size());
@@ -204,11 +227,17 @@ void ScreenDialog::build() {
             section.grid->addWidget(cell, row, column,
                                     fills ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignVCenter);
             section.nextRow = std::max(section.nextRow, row + 1);
+            if (fills && c.kind != ControlKind::MultiLine)
+                fieldColumns[{found->second, column}].push_back(static_cast<int>(i));
         }
         if (cell && !c.visible) cell->hide();
         m_fields.push_back(std::move(field));
         connectChanges(static_cast<int>(i));
     }
+
+    std::vector<std::vector<int>> columns;
+    for (auto& [where, indexes] : fieldColumns) columns.push_back(std::move(indexes));
+    lineUpFields(columns);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -245,6 +274,39 @@ void ScreenDialog::build() {
     if (firstRow) outer->addLayout(firstRow);
     outer->addLayout(buttonRow);
     arrangeSections(boxes, outer, static_cast<int>(sections.size()) >= kTwoColumnsFrom ? 2 : 1);
+}
+
+void ScreenDialog::lineUpFields(const std::vector<std::vector<int>>& columns) {
+    for (const std::vector<int>& column : columns) {
+        if (column.size() < 2) continue;
+        int labelWidth = 0;
+        int tailWidth = 0;
+        for (int index : column) {
+            const Field& f = m_fields[static_cast<std::size_t>(index)];
+            if (f.label) labelWidth = std::max(labelWidth, f.label->sizeHint().width());
+            if (f.tail && !f.tail->layout()->isEmpty())
+                tailWidth = std::max(tailWidth, f.tail->sizeHint().width());
+        }
+        for (int index : column) {
+            Field& f = m_fields[static_cast<std::size_t>(index)];
+            auto* row = qobject_cast<QHBoxLayout*>(f.cell ? f.cell->layout() : nullptr);
+            if (!row) continue;
+            if (f.label)
+                f.label->setMinimumWidth(labelWidth);
+            else if (labelWidth > 0)
+                row->insertSpacing(0, labelWidth + row->spacing());
+            if (tailWidth > 0 && f.tail) {
+                if (f.tail->layout()->isEmpty()) {
+                    row->addWidget(f.tail);
+                    f.tail->show();
+                }
+                f.tail->setMinimumWidth(tailWidth);
+                // What follows the editor keeps to its left, next to the editor.
+                if (auto* tailRow = qobject_cast<QHBoxLayout*>(f.tail->layout()))
+                    tailRow->addStretch(1);
+            }
+        }
+    }
 }
 
 namespace {
@@ -470,10 +532,16 @@ QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
                 editor = field.edit;
             }
             if (label) label->setBuddy(editor);
-            row->addWidget(editor);
+            field.label = label;
+            row->addWidget(editor, 1);
+            // Whatever follows the editor sits in one box, so rows can be given one width.
+            auto* tail = new QWidget(cell);
+            auto* tailRow = new QHBoxLayout(tail);
+            tailRow->setContentsMargins(0, 0, 0, 0);
+            field.tail = tail;
             // A text field with suggestions: a button beside it offers them, one pick fills it.
             if (c.kind == ControlKind::Text && !c.choices.isEmpty() && field.edit) {
-                auto* pick = new QToolButton(cell);
+                auto* pick = new QToolButton(tail);
                 pick->setText(QStringLiteral("选择"));
                 pick->setPopupMode(QToolButton::InstantPopup);
                 auto* menu = new QMenu(pick);
@@ -484,11 +552,11 @@ QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
                         emit edit->textEdited(choice);
                     });
                 pick->setMenu(menu);
-                row->addWidget(pick);
+                tailRow->addWidget(pick);
             }
             if (c.secret && field.edit) {
                 // A test bench must be able to see the password a meter reported.
-                field.reveal = new QToolButton(cell);
+                field.reveal = new QToolButton(tail);
                 field.reveal->setText(kShowSecret);
                 field.reveal->setCheckable(true);
                 field.reveal->setFocusPolicy(Qt::TabFocus);
@@ -498,9 +566,13 @@ QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
                     edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
                     reveal->setText(shown ? kHideSecret : kShowSecret);
                 });
-                row->addWidget(field.reveal);
+                tailRow->addWidget(field.reveal);
             }
-            if (!c.unit.isEmpty()) row->addWidget(new QLabel(c.unit, cell));
+            if (!c.unit.isEmpty()) tailRow->addWidget(new QLabel(c.unit, tail));
+            if (tailRow->isEmpty())
+                tail->hide();
+            else
+                row->addWidget(tail);
             return cell;
         }
         case ControlKind::Radio: {

@@ -63,6 +63,9 @@ public:
     // The widget that edits or shows control `index` of the declaration (null for labels).
     QWidget* editor(int index) const;
     int controlCount() const { return static_cast<int>(m_fields.size()); }
+    // The item name the open screens give an identifier, the topmost screen first;
+    // empty when none names it. For the traffic history.
+    static QString shownItemName(quint16 identifier);
     // The show/hide toggle beside a secret field (null for other controls).
     QToolButton* secretToggle(int index) const;
     // The scroll area around the groups; null when the screen fits without one.
@@ -97,6 +100,10 @@ private:
         QLabel* indicator = nullptr;
         QPlainTextEdit* plain = nullptr;
         QToolButton* reveal = nullptr;
+        // A field row's caption and what follows its editor (pick, reveal, unit), so
+        // the fields of one column can be lined up.
+        QLabel* label = nullptr;
+        QWidget* tail = nullptr;
     };
     // What a control's bound member holds, to see what an edit hook changed.
     struct BoundValue {
@@ -113,6 +120,9 @@ private:
     void build();
     QWidget* makeCell(Field& field, QWidget* parent);
     void connectChanges(int index);
+    // Lines up the field rows sharing a column of a group: captions one width, editors
+    // starting and ending at the same place.
+    void lineUpFields(const std::vector<std::vector<int>>& columns);
     // Places the group boxes in columns that fit the screen, in a scroll area if need be.
     void arrangeSections(const std::vector<QWidget*>& sections, QVBoxLayout* outer,
                          int defaultColumns);

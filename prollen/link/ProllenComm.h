@@ -85,6 +85,14 @@ public:
     // Writes one item with the programming password; true when confirmed.
     bool WriteData(std::uint16_t di, int length, const Bytes& data);
 
+    // The single-phase meter's variants: its address in text order (DEVICE,
+    // default 9999AAAAAAAA), writes without a password by control 0x1A (values
+    // below four bytes) or 0x04, each reply checked.
+    bool BuildFrameSP(int kind, std::uint8_t control, std::uint8_t length, const Bytes& data);
+    bool ReadDataSP(std::uint16_t di, int length, Bytes& out);
+    bool WriteDataSP(std::uint16_t di, int length, const Bytes& data);
+    bool WriteAddressSP();
+
     // The basic meter commands.
     void BroadcastTime();
     bool WriteAddress();
@@ -127,6 +135,7 @@ private:
     // Shows and traces the bytes of the last receive that failed their parity check.
     void reportParityErrors();
     int delaySetting(const char* textKey);
+    QString singlePhaseAddress();
 
     platform::SerialPort& m_port;
     platform::Clock& m_clock;

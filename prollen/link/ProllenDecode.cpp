@@ -78,6 +78,17 @@ QString FormatField(const Bytes& bytes, int first, int n, const FieldFormat& for
     return kInvalidText;
 }
 
+QString FormatSignedField(const Bytes& bytes, int first, int n, const FieldFormat& format) {
+    if (n <= 0 || first < 0 || first + n > static_cast<int>(bytes.size())) return kInvalidText;
+    Bytes magnitude(bytes.begin() + first, bytes.begin() + first + n);
+    const auto highest = static_cast<std::uint8_t>(magnitude.back() - kOffset);
+    const bool negative = (highest & 0x80) != 0;
+    magnitude.back() = static_cast<std::uint8_t>((highest & 0x7F) + kOffset);
+    const QString text = FormatField(magnitude, 0, n, format);
+    if (text == kInvalidText) return text;
+    return negative ? QStringLiteral("-") + text : text;
+}
+
 }  // namespace prollen
 
 namespace prollen {

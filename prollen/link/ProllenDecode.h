@@ -59,6 +59,11 @@ constexpr FieldFormat orderedFormat() {
 // byte is not BCD or is missing.
 QString FormatField(const Bytes& bytes, int first, int n, const FieldFormat& format);
 
+// A signed value: bit 7 of the highest of the n bytes (less 0x33) is the sign.
+// The digits without that bit show in `format`, with "-" in front when it is set;
+// kInvalidText when they are not BCD or a byte is missing.
+QString FormatSignedField(const Bytes& bytes, int first, int n, const FieldFormat& format);
+
 }  // namespace prollen
 
 // Encoders of the parameter screens. They give the plain data bytes (the link

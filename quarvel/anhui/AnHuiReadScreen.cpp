@@ -159,6 +159,18 @@ std::vector<Button> CAnHuiReadScreen::buttons() {
     return buttons;
 }
 
+QString CAnHuiReadScreen::itemName(std::uint16_t identifier) const {
+    for (const ReadItem& item : m_window.items) {
+        if (item.id.code(m_choice) != identifier) continue;
+        if (item.caption) return QString::fromUtf8(item.caption);
+        if (!item.name) continue;
+        QString name = QString::fromUtf8(item.name);
+        if (name.contains(QLatin1String("%1"))) name = name.arg(m_choice + 1);
+        return name + QString::fromUtf8(item.nameTail ? item.nameTail : "");
+    }
+    return {};
+}
+
 void CAnHuiReadScreen::opening() {
     m_choice = 0;
     if (m_window.tickAllAtOpening)

@@ -141,6 +141,12 @@ std::vector<Button> CAnHuiZhongHeXingXi::buttons() {
             exit};
 }
 
+QString CAnHuiZhongHeXingXi::itemName(std::uint16_t identifier) const {
+    for (const zhonghe::ItemDef& item : zhonghe::kItems)
+        if (item.di == identifier && identifier != 0) return QString::fromUtf8(item.caption);
+    return {};
+}
+
 void CAnHuiZhongHeXingXi::opening() {
     m_fields[kVoltageUpper] = QStringLiteral("2400");
     m_fields[kVoltageLower] = QStringLiteral("2000");

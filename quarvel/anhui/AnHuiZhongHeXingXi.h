@@ -23,6 +23,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     void opening() override;
+    QString itemName(std::uint16_t identifier) const override;
 
     // Called by the main window before each opening.
     void setSharedAddress(const QString& address) { m_address = address; }

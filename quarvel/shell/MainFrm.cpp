@@ -25,6 +25,7 @@
 #include "common/platform/UserHost.h"
 #include "common/screen/Fields.h"
 #include "common/screen_qt/DesktopLook.h"
+#include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/TrafficHistory.h"
 #include "common/screen_qt/TrafficHistoryWindow.h"
 #include "quarvel/link/Communication.h"
@@ -47,6 +48,8 @@ CMainFrame::CMainFrame(CQuarvelDoc& doc, screenqt::StoppableHost& host,
       m_doc(doc),
       m_settings(settings),
       m_history(new screenqt::TrafficHistory(this)) {
+    // The history names the identifiers of the items the open screens know.
+    m_history->setItemNamer(&screenqt::ScreenDialog::shownItemName);
     m_view = new CQuarvelView(doc, host, this);
     setCentralWidget(m_view);
     createMenus();

@@ -28,7 +28,9 @@ TEST(QuarvelCatalog, KeepsTheMenuOrderWithTheRegisteredAnhuiScreensAndTheirPerso
         if (!e.available() || (e.menu != quarvel::kAnhuiMenu && e.caption != quarvel::kSettingsCaption))
             continue;
         available << e.caption;
-        if (e.menu == quarvel::kAnhuiMenu) EXPECT_EQ(e.persona, "anhui") << e.caption.toStdString();
+        if (e.menu == quarvel::kAnhuiMenu) {
+            EXPECT_EQ(e.persona, "anhui") << e.caption.toStdString();
+        }
     }
     for (const QString& caption :
          {quarvel::kSettingsCaption, quarvel::kSpecialCaption, quarvel::kInfoCaption})

@@ -19,4 +19,36 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 libqt6core6 qt6-translations-l10n; do
     grep -q "$d" <<<"$depends" || { echo "not declared: $d (Depends: $depends)"; missing=1; }
 done
+
+# What the desktop menu starts must be in the package: each entry's program and icon.
+root="$out/root"
+dpkg-deb -x "$deb" "$root"
+for entry in "$root"/usr/share/applications/*.desktop; do
+    exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n1)
+    icon=$(sed -n 's/^Icon=//p' "$entry" | head -n1)
+    program=${exec_line%% *}
+    [ -x "$root/usr/bin/$program" ] || { echo "$(basename "$entry"): Exec=$program is not in the package"; missing=1; }
+    ls "$root"/usr/share/icons/hicolor/*/apps/"$icon".png >/dev/null 2>&1 ||
+        { echo "$(basename "$entry"): Icon=$icon is not in the package"; missing=1; }
+done
+
+# The packaged programs start as installed: the command-line ones list their screens,
+# the windows start on the simulated meter and save their pictures.
+for cli in quarvel-cli prollen-cli metersim; do
+    "$root/usr/bin/$cli" --list >/dev/null 2>"$out/$cli.err" ||
+        { echo "packaged $cli does not start:"; cat "$out/$cli.err"; missing=1; }
+done
+for gui in quarvel prollen; do
+    mkdir -p "$out/pictures-$gui"
+    QT_QPA_PLATFORM=offscreen HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" \
+        timeout 120 "$root/usr/bin/$gui" --demo --screenshots "$out/pictures-$gui" \
+        >/dev/null 2>"$out/$gui.err" && ls "$out/pictures-$gui"/*.png >/dev/null 2>&1 ||
+        { echo "packaged $gui does not start:"; cat "$out/$gui.err"; missing=1; }
+done
+
+# Every declared dependency can be met from the package archive.
+if command -v apt-get >/dev/null; then
+    apt-get install --simulate --no-download "$deb" >"$out/apt.log" 2>&1 ||
+        { echo "the package's dependencies cannot be met:"; tail -n 20 "$out/apt.log"; missing=1; }
+fi
 exit $missing

@@ -66,11 +66,13 @@ TEST_F(SimFixture, CatalogEntriesNameTheProllenPersona) {
     for (const screen::ScreenEntry& e : catalog.entries()) {
         if (!e.available()) continue;
         ++available;
-        EXPECT_EQ(e.persona, QStringLiteral("prollen")) << e.caption.toStdString();
+        const bool singlePhase = e.caption == QStringLiteral("单相表");
+        EXPECT_EQ(e.persona, singlePhase ? QStringLiteral("single-phase") : QStringLiteral("prollen"))
+            << e.caption.toStdString();
     }
-    // 端口初始化, the three settings screens, the six basic commands and the nine
-    // screens of 表操作.
-    EXPECT_EQ(available, 19);
+    // 端口初始化, the three settings screens, 任意命令, the six basic commands, the
+    // ten screens of 表操作 and 单相表.
+    EXPECT_EQ(available, 22);
 }
 
 }  // namespace

@@ -298,7 +298,9 @@ TEST_F(LinkFixture, StopEndsEveryWaitWithinOneStep) {
         const int got = c.variable ? rigComm.ReceiveVariable(reply)
                                    : rigComm.ReceiveFixed(reply, 250);
         // A fixed receive cut short is no reply; a variable one counts what came.
-        if (!c.variable) EXPECT_EQ(got, 0);
+        if (!c.variable) {
+            EXPECT_EQ(got, 0);
+        }
         EXPECT_GE(rigClock.tickMs(), stopAt);
         // One step, or one read of a byte that was on its way.
         EXPECT_LE(rigClock.tickMs(), stopAt + 120);

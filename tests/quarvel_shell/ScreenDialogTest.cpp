@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "common/platform/Clock.h"
+#include "common/screen/Controls.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "tests/support/GuiTestMain.h"
 #include "tests/support/ScriptedGuiHost.h"
@@ -242,6 +243,81 @@ TEST_F(ScreenDialogTest, CaptionsNotShownGetNoLabelAndNoBox) {
     EXPECT_EQ(shown, QStringList{QStringLiteral("命令")});
     EXPECT_NE(edit(dialog, 1), nullptr);
     EXPECT_EQ(dialog.editor(2)->findChildren<QRadioButton*>().size(), 2);
+}
+
+// Fields of one column with captions of different lengths, one without a button
+// beside it, one with a unit.
+class FormScreen final : public screen::Screen {
+public:
+    QString title() const override { return QStringLiteral("从站设置"); }
+    std::vector<screen::Control> controls() override {
+        using screen::Control;
+        return {
+            Control{.caption = QStringLiteral("设备地址"), .kind = ControlKind::Text, .text = &a},
+            Control{.caption = QStringLiteral("最高权限密码"),
+                    .kind = ControlKind::Text,
+                    .text = &b,
+                    .secret = true},
+            Control{.caption = QStringLiteral("延时"),
+                    .kind = ControlKind::Integer,
+                    .number = &n,
+                    .maximum = 99,
+                    .unit = QStringLiteral("ms")},
+        };
+    }
+    std::vector<screen::Button> buttons() override { return {screen::closeButton(QStringLiteral("取消"))}; }
+    QString a, b;
+    int n = 0;
+};
+
+TEST_F(ScreenDialogTest, FieldsOfOneColumnLineUp) {
+    FormScreen form;
+    screenqt::ScreenDialog dialog(form, host);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QList<QRect> places;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* e = dialog.editor(i);
+        places << QRect(e->mapTo(&dialog, QPoint(0, 0)), e->size());
+    }
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(places[i].left(), places[0].left()) << i;
+        EXPECT_EQ(places[i].right(), places[0].right()) << i;
+    }
+}
+
+// Names the identifier it is given at construction.
+class NamingScreen final : public screen::Screen {
+public:
+    NamingScreen(std::uint16_t di, QString name) : m_di(di), m_name(std::move(name)) {}
+    QString title() const override { return m_name; }
+    std::vector<screen::Control> controls() override { return {}; }
+    std::vector<screen::Button> buttons() override { return {}; }
+    QString itemName(std::uint16_t identifier) const override {
+        return identifier == m_di ? m_name : QString();
+    }
+
+private:
+    std::uint16_t m_di;
+    QString m_name;
+};
+
+TEST_F(ScreenDialogTest, OpenScreensNameIdentifiersTopmostFirst) {
+    NamingScreen parent(0x9010, QStringLiteral("正向有功总电量")), child(0x9010, QStringLiteral("当前止码"));
+    NamingScreen other(0xC010, QStringLiteral("日期"));
+    {
+        screenqt::ScreenDialog p(parent, host);
+        screenqt::ScreenDialog o(other, host);
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("正向有功总电量"));
+        {
+            screenqt::ScreenDialog c(child, host);
+            EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("当前止码"));
+            EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0xC010), QStringLiteral("日期"));
+        }
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QStringLiteral("正向有功总电量"));
+        EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0xB611), QString());
+    }
+    EXPECT_EQ(screenqt::ScreenDialog::shownItemName(0x9010), QString());
 }
 
 TEST_F(ScreenDialogTest, TextFieldKeepsItsLengthLimit) {

@@ -28,7 +28,11 @@ public:
     explicit ProllenRegistry(CProllenComm& comm) : m_comm(comm) {}
 
     CProllenComm& comm() const { return m_comm; }
-    void screen(const QString& caption, Factory make) { m_items[caption].make = std::move(make); }
+    // `persona`: the simulated meter the screen talks to in demo mode.
+    void screen(const QString& caption, Factory make, const QString& persona = kProllenPersona) {
+        m_items[caption].make = std::move(make);
+        m_items[caption].persona = persona;
+    }
     void command(const QString& caption, std::function<void()> run) {
         m_items[caption].run = std::move(run);
     }

@@ -62,6 +62,16 @@ QString CVariableTable::title() const {
     return QStringLiteral("读写变量表");
 }
 
+QString CVariableTable::itemName(std::uint16_t identifier) const {
+    for (const GridRow& row : kGridRows)
+        for (int col = 0; col < kColumns; ++col)
+            if (identifier != 0 && row.di[col] == identifier)
+                return QString::fromUtf16(row.label) + QString::fromUtf16(kColumnHeaders[col]);
+    for (const Single& single : kSingleItems)
+        if (single.di == identifier) return QString::fromUtf16(single.caption);
+    return {};
+}
+
 std::vector<screen::Control> CVariableTable::controls() {
     std::vector<screen::Control> c;
     c.push_back(heading(QStringLiteral("读    写    变    量    表")));

@@ -20,6 +20,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     void opening() override;
+    QString itemName(std::uint16_t identifier) const override;
 
     void read();
     // Ticks (or clears) every box but those of 全失压时间 and 失流时间.

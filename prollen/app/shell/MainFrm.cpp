@@ -33,6 +33,8 @@ CMainFrame::CMainFrame(ProllenCatalog& catalog, screenqt::StoppableHost& host, Q
       m_host(host),
       m_runner(new screenqt::PassRunner(host, this)),
       m_history(new screenqt::TrafficHistory(this)) {
+    // The history names the identifiers of the items the open screens know.
+    m_history->setItemNamer(&screenqt::ScreenDialog::shownItemName);
     m_view = new CProllenView(this);
     setCentralWidget(m_view);
     createMenus();

@@ -30,6 +30,8 @@ const std::pair<const char*, const char*> kShotNames[] = {
     {"读写变量表", "variable-table"}, {"读自定义数据", "user-defined-data"},
     {"读负荷记录数据", "load-record"}, {"负荷数据（西宁表一）", "xining-load-one"},
     {"负荷数据（西宁表二）", "xining-load-two"},
+    {"负荷数据（配变表）", "transformer-load"},
+    {"单相表", "single-phase"},       {"任意命令", "free-command"},
     {"读写参量表", "parameter-tables"},
 };
 

@@ -206,6 +206,13 @@ std::vector<Button> CChangsha::buttons() {
             screen::closeButton(QStringLiteral("退　出"))};
 }
 
+QString CChangsha::itemName(std::uint16_t identifier) const {
+    for (const ItemDef& item : kItems)
+        if (item.di != 0 && identifier >= item.di && identifier < item.di + std::max(item.requests, 1))
+            return QString::fromUtf8(item.box);
+    return {};
+}
+
 void CChangsha::opening() {
     m_selectAllCaption = kSelectAll;
     if (m_month < 0 || m_month >= kMonthCount) m_month = 0;

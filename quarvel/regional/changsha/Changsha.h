@@ -28,6 +28,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     void opening() override;
+    QString itemName(std::uint16_t identifier) const override;
     QString escapeButton() const override { return QStringLiteral("退　出"); }
 
     // 通　信: a read or a write pass over the ticked items, as 读/写 says.

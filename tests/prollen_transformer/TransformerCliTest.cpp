@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// prollen-cli --demo: the transformer load screen against its simulated meter.
+TEST(TransformerCli, ReadsDayRecordLoadKindAndDeviation) {
+    QTemporaryDir dir;
+    QProcess cli;
+    cli.start(
+        QStringLiteral(PROLLEN_CLI),
+        {QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
+         QStringLiteral("--demo"), QStringLiteral("负荷数据（配变表）"), QStringLiteral("--tick"),
+         QStringLiteral("日负荷数据"), QStringLiteral("--choose"), QStringLiteral("上2日"),
+         QStringLiteral("--tick"), QStringLiteral("负荷数据"), QStringLiteral("--choose"),
+         QStringLiteral("上1月电流负荷率"), QStringLiteral("--tick"), QStringLiteral("电压偏差B相"),
+         QStringLiteral("--press"), QStringLiteral("读取")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QJsonObject controls = QJsonDocument::fromJson(cli.readAllStandardOutput())
+                                     .object()[QStringLiteral("controls")]
+                                     .toObject();
+    const std::pair<const char*, const char*> expected[] = {
+        {"最大值/电压/A相", "238"},
+        {"最大值/电压/A相时间", "1002"},
+        {"最大值/有功功率/总电流", "6.37"},
+        {"负荷数据/供电可靠率", " 99.97"},
+        {"单项数据/电压偏差B相值", "-  2.05"},
+        {"单项数据/电压偏差A相值", ""},
+    };
+    for (const auto& [name, text] : expected)
+        EXPECT_EQ(controls[QString::fromUtf8(name)].toString(), QString::fromUtf8(text)) << name;
+}
+
+}  // namespace
