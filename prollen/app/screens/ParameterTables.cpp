@@ -98,10 +98,10 @@ std::uint16_t CParameterScreen::identifier(int i, int entry) const {
 QStringList CParameterScreen::keys(int i) const {
     const Item& it = item(i);
     if (!it.keys) return {};
-    const QString spec = QString::fromLatin1(it.keys);
-    if (!spec.endsWith(QLatin1Char('#'))) return spec.split(QLatin1Char(' '));
+    const QString pattern = QString::fromLatin1(it.keys);
+    if (!pattern.endsWith(QLatin1Char('#'))) return pattern.split(QLatin1Char(' '));
     QStringList out;
-    for (int k = 1; k <= fieldCount(i); ++k) out << spec.chopped(1) + QString::number(k);
+    for (int k = 1; k <= fieldCount(i); ++k) out << pattern.chopped(1) + QString::number(k);
     return out;
 }
 
