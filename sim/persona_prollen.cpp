@@ -246,6 +246,7 @@ void install(MeterSim& meter) {
     InstallXining(meter);
     InstallLoadRecords(meter);
     InstallProllenTransformerItems(meter);
+    InstallProllenParameterItems(meter);
 }
 
 }  // namespace

@@ -30,4 +30,7 @@ platform::Bytes ProllenLoadRecord(int index, LoadRecordShape shape);
 // Adds the distribution-transformer items (sim/prollen_transformer.cpp).
 void InstallProllenTransformerItems(MeterSim& meter);
 
+// Adds the parameter-table items to the "prollen" persona (prollen_parameters.cpp).
+void InstallProllenParameterItems(MeterSim& meter);
+
 }  // namespace sim

@@ -65,3 +65,44 @@ QString FormatField(const Bytes& bytes, int first, int n, const FieldFormat& for
 QString FormatSignedField(const Bytes& bytes, int first, int n, const FieldFormat& format);
 
 }  // namespace prollen
+
+// Encoders of the parameter screens. They give the plain data bytes (the link
+// adds 0x33), least significant byte first, or refuse the text with a reason.
+namespace prollen {
+
+enum class EncodeError {
+    None,
+    Empty,      // no text
+    NotNumber,  // not a decimal number (digits, for values one decimal point)
+    Negative,   // a minus sign in front
+    TooLarge,   // more digits than the bytes hold (the top BCD pair would exceed 99)
+    NotHex,     // a character other than 0-9, A-F (a-f count as A-F)
+    TooLong,    // more hexadecimal digits than the bytes hold
+};
+
+struct Encoded {
+    Bytes bytes;
+    EncodeError error = EncodeError::None;
+    bool ok() const { return error == EncodeError::None; }
+};
+
+// The text as a decimal integer (blanks around it allowed) in n BCD bytes,
+// byte k holding the digit pair for 10^(2k).
+Encoded NumberToBcd(const QString& text, int n);
+// The text as a decimal value rounded to d decimals and scaled by 10^d, then as
+// NumberToBcd in n bytes: "12.5" with n 2, d 2 gives 50 12.
+Encoded ValueToBcd(const QString& text, int n, int d);
+// The text as hexadecimal digits read from its last character backwards, two to
+// a byte, missing digits 0: "1A2B" with n 7 gives 2B 1A 00 00 00 00 00.
+Encoded HexTextToBytes(const QString& text, int n);
+// The largest value NumberToBcd (d 0) or ValueToBcd takes for n bytes, as text.
+QString LargestBcdText(int n, int d);
+
+// The n bytes from `first` (less 0x33), last byte first, each as two decimal
+// digits (low nibble + 10 x high nibble); kInvalidText when a byte is missing.
+QString BcdDigitsText(const Bytes& bytes, int first, int n);
+// The n bytes from `first` (less 0x33), last byte first, each as two upper-case
+// hexadecimal digits; kInvalidText when a byte is missing.
+QString HexBytesText(const Bytes& bytes, int first, int n);
+
+}  // namespace prollen

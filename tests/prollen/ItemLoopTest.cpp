@@ -71,8 +71,8 @@ TEST_F(SimFixture, CatalogEntriesNameTheProllenPersona) {
             << e.caption.toStdString();
     }
     // 端口初始化, the three settings screens, 任意命令, the six basic commands, the
-    // nine data screens of 表操作 and 单相表.
-    EXPECT_EQ(available, 21);
+    // ten screens of 表操作 and 单相表.
+    EXPECT_EQ(available, 22);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ const std::pair<const char*, const char*> kShotNames[] = {
     {"负荷数据（西宁表二）", "xining-load-two"},
     {"负荷数据（配变表）", "transformer-load"},
     {"单相表", "single-phase"},       {"任意命令", "free-command"},
+    {"读写参量表", "parameter-tables"},
 };
 
 }  // namespace
