@@ -95,6 +95,15 @@ std::uint16_t CParameterScreen::identifier(int i, int entry) const {
     return static_cast<std::uint16_t>(it.di + shift + entry);
 }
 
+QString CParameterScreen::itemName(std::uint16_t id) const {
+    for (int i = 0; i < m_def.itemCount; ++i)
+        for (int entry = 0; entry < item(i).entries; ++entry)
+            if (identifier(i, entry) == id)
+                return item(i).entries > 1 ? QStringLiteral("%1 %2").arg(text16(item(i).caption)).arg(entry + 1)
+                                           : text16(item(i).caption);
+    return {};
+}
+
 QStringList CParameterScreen::keys(int i) const {
     const Item& it = item(i);
     if (!it.keys) return {};
