@@ -65,13 +65,22 @@ void InstallProllenParameterItems(MeterSim& meter) {
         if (const auto data = meter.item(di)) meter.setItem(di, *data, true);
     // Year time zones, the eight daily period tables, the public holidays and the
     // ten groups of cyclic display items: three bytes per entry.
-    meter.addGeneratedItems(identifierRun(0xC321, 0xC32A), {3}, true);
-    for (int table = 1; table <= 8; ++table) {
-        const auto first = static_cast<std::uint16_t>(0xC321 + 0x10 * table);
-        meter.addGeneratedItems(identifierRun(first, static_cast<std::uint16_t>(first + 9)), {3},
-                                true);
+    // Entries read as a meter's would: zones MMDDNN (a new zone each quarter), periods
+    // hhmmNN (every two hours, tariffs 1-4 in turn, half past in even tables) and
+    // holidays MMDDNN.
+    const auto entry = [&meter](std::uint16_t di, int a, int b, int c) {
+        const auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | v % 10); };
+        meter.setItem(di, platform::Bytes{bcd(c), bcd(b), bcd(a)}, true);
+    };
+    for (int n = 1; n <= 10; ++n) {
+        entry(static_cast<std::uint16_t>(0xC320 + n), (n - 1) % 4 * 3 + 1, 1, (n - 1) % 4 + 1);
+        for (int table = 1; table <= 8; ++table)
+            entry(static_cast<std::uint16_t>(0xC320 + 0x10 * table + n), n * 2,
+                  table % 2 == 0 ? 30 : 0, (n - 1) % 4 + 1);
+        static constexpr int kHolidays[10][2] = {{1, 1},  {5, 1},  {5, 2},  {5, 3},   {10, 1},
+                                                 {10, 2}, {10, 3}, {4, 5},  {6, 1},   {9, 10}};
+        entry(static_cast<std::uint16_t>(0xC410 + n), kHolidays[n - 1][0], kHolidays[n - 1][1], 1);
     }
-    meter.addGeneratedItems(identifierRun(0xC411, 0xC41A), {3}, true);
     for (int group = 1; group <= 10; ++group) {
         const auto first = static_cast<std::uint16_t>(0xC600 + 0x10 * group);
         meter.addGeneratedItems(identifierRun(first, static_cast<std::uint16_t>(first + 9)), {3},

@@ -189,7 +189,7 @@ TEST_F(ParameterTest, ListsMoveTheTableIdentifiersAndEntriesGoOutAsBcd) {
     meter.clearRequests();
     s.read();
     EXPECT_EQ(heard(), run(0xC331, 10));
-    EXPECT_EQ(s.field(daily, 9), QStringLiteral("499780"));  // generated: C33A
+    EXPECT_EQ(s.field(daily, 9), QStringLiteral("200002"));  // C33A: 20:00, tariff 2
 }
 
 TEST_F(ParameterTest, ValuesAndHexTextsGoOutAsTheirBytes) {
