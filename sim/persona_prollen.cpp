@@ -12,22 +12,11 @@ namespace sim {
 
 namespace {
 
-// n as BCD in `bytes` bytes, least significant pair first.
-Bytes Bcd(std::uint64_t n, int bytes) {
-    Bytes out;
-    for (int i = 0; i < bytes; ++i) {
-        const auto pair = static_cast<std::uint8_t>(n % 100);
-        out.push_back(static_cast<std::uint8_t>((pair / 10) << 4 | pair % 10));
-        n /= 100;
-    }
-    return out;
-}
-
 // A time MMDDhhmm that differs per identifier, always before October so its
 // month has a leading zero; on the wire minute first (mm hh DD MM).
 Bytes TimeOf(std::uint16_t di) {
     const std::uint64_t month = di % 9 + 1, day = di % 28 + 1, hour = di % 24, minute = di * 7 % 60;
-    return Bcd(((month * 100 + day) * 100 + hour) * 100 + minute, 4);
+    return BcdBytes(((month * 100 + day) * 100 + hour) * 100 + minute, 4);
 }
 
 void Append(Bytes& to, const Bytes& bytes) {
@@ -109,7 +98,7 @@ void InstallEvents(MeterSim& meter) {
             const auto di = static_cast<std::uint16_t>((0xE0 + kind / 16) << 8 |
                                                        ((kind % 16) << 4 | (n - 1)));
             Bytes data = TimeOf(di);
-            const Bytes value = Bcd(static_cast<std::uint64_t>(kind) * 1000 + n * 10 + 1, 4);
+            const Bytes value = BcdBytes(static_cast<std::uint64_t>(kind) * 1000 + n * 10 + 1, 4);
             Append(data, value);
             meter.setItem(di, data, false);
         }
@@ -138,41 +127,51 @@ void InstallXining(MeterSim& meter) {
 
 }  // namespace
 
+Bytes BcdBytes(std::uint64_t n, int bytes) {
+    Bytes out;
+    for (int i = 0; i < bytes; ++i) {
+        const auto pair = static_cast<std::uint8_t>(n % 100);
+        out.push_back(static_cast<std::uint8_t>((pair / 10) << 4 | pair % 10));
+        n /= 100;
+    }
+    return out;
+}
+
 Bytes ProllenLoadRecord(int index, LoadRecordShape shape) {
     const std::uint64_t s = static_cast<std::uint64_t>(index);
     const std::uint64_t minutes = 12 * 60 + s * 15;
-    const Bytes time{0x03, 0x18, Bcd(minutes / 60, 1)[0], Bcd(minutes % 60, 1)[0]};
+    const Bytes time{0x03, 0x18, BcdBytes(minutes / 60, 1)[0], BcdBytes(minutes % 60, 1)[0]};
     std::vector<Bytes> blocks(6);
     for (int p = 0; p < 3; ++p) {
-        const Bytes v = Bcd(22015 + p * 10 + s, 3);
+        const Bytes v = BcdBytes(22015 + p * 10 + s, 3);
         Append(blocks[0], v);
     }
     for (int p = 0; p < 3; ++p) {
-        const Bytes v = Bcd(5123 + p * 100 + s, 3);
+        const Bytes v = BcdBytes(5123 + p * 100 + s, 3);
         Append(blocks[0], v);
     }
-    const Bytes frequency = Bcd(5001 - s, 2);
+    const Bytes frequency = BcdBytes(5001 - s, 2);
     Append(blocks[0], frequency);
     blocks[1] = {0x00, 0x05};
     for (int p = 0; p < 4; ++p) {
-        const Bytes v = Bcd(12345 + p * 1111 + s, 3);
+        const Bytes v = BcdBytes(12345 + p * 1111 + s, 3);
         Append(blocks[1], v);
     }
     for (int p = 0; p < 4; ++p) {
-        const Bytes v = Bcd(45678 + p * 111 + s, 3);
+        const Bytes v = BcdBytes(45678 + p * 111 + s, 3);
         Append(blocks[1], v);
     }
     for (int p = 0; p < 4; ++p) {
-        const Bytes v = Bcd(985 - p * 5, 2);
+        const Bytes v = BcdBytes(985 - p * 5, 2);
         Append(blocks[2], v);
     }
     for (int b = 3; b <= 4; ++b)
         for (int p = 0; p < 4; ++p) {
-            const Bytes v = Bcd(1234567 + b * 1000000 + p * 10101 + s, 4);
+            const Bytes v = BcdBytes(1234567 + b * 1000000 + p * 10101 + s, 4);
             Append(blocks[b], v);
         }
     for (int p = 0; p < 2; ++p) {
-        const Bytes v = Bcd(12345 + p * 20000 + s, 3);
+        const Bytes v = BcdBytes(12345 + p * 20000 + s, 3);
         Append(blocks[5], v);
     }
     if (shape == LoadRecordShape::EmptyFirstBlock) blocks[0].clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "common/platform/Bytes.h"
 
@@ -11,6 +12,10 @@ class MeterSim;
 // Makes the meter the "prollen" persona (sim/persona_prollen.cpp) answering at
 // the given address. False when the address is not twelve hexadecimal digits
 // (the meter then answers at the persona's own address, twelve digits 9).
+// n as BCD in `bytes` bytes, least significant pair first (digits above the
+// last pair are dropped).
+platform::Bytes BcdBytes(std::uint64_t n, int bytes);
+
 bool SetUpProllenMeter(MeterSim& meter, const QString& address = QStringLiteral("999999999999"));
 
 // The shapes of the load records the "prollen" persona keeps.

@@ -69,8 +69,7 @@ void InstallProllenParameterItems(MeterSim& meter) {
     // hhmmNN (every two hours, tariffs 1-4 in turn, half past in even tables) and
     // holidays MMDDNN.
     const auto entry = [&meter](std::uint16_t di, int a, int b, int c) {
-        const auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | v % 10); };
-        meter.setItem(di, platform::Bytes{bcd(c), bcd(b), bcd(a)}, true);
+        meter.setItem(di, BcdBytes(static_cast<std::uint64_t>(a * 10000 + b * 100 + c), 3), true);
     };
     for (int n = 1; n <= 10; ++n) {
         entry(static_cast<std::uint16_t>(0xC320 + n), (n - 1) % 4 * 3 + 1, 1, (n - 1) % 4 + 1);

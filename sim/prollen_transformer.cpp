@@ -9,17 +9,6 @@ namespace sim {
 
 namespace {
 
-// n as BCD in `bytes` bytes, least significant pair first.
-Bytes Bcd(std::uint64_t n, int bytes) {
-    Bytes out;
-    for (int i = 0; i < bytes; ++i) {
-        const auto pair = static_cast<std::uint8_t>(n % 100);
-        out.push_back(static_cast<std::uint8_t>((pair / 10) << 4 | pair % 10));
-        n /= 100;
-    }
-    return out;
-}
-
 // The fourteen quantities of one extreme: voltage A, B, C (V), current A, B, C,
 // total current (A, hundredths), active power A, B, C, reactive power A, B, C
 // (hundredths) and temperature (degrees).
@@ -49,14 +38,14 @@ Bytes DayRecord(int day) {
         } else {
             value = (maximum ? kMaxima[q] : kMinima[q]) + (IsWhole(q) ? day % 5 : day);
         }
-        const Bytes bytes = Bcd(static_cast<std::uint64_t>(value), 2);
+        const Bytes bytes = BcdBytes(static_cast<std::uint64_t>(value), 2);
         record.insert(record.end(), bytes.begin(), bytes.end());
     }
     return record;
 }
 
 void Set(MeterSim& meter, int di, std::uint64_t value, int bytes) {
-    meter.setItem(static_cast<std::uint16_t>(di), Bcd(value, bytes), false);
+    meter.setItem(static_cast<std::uint16_t>(di), BcdBytes(value, bytes), false);
 }
 
 }  // namespace

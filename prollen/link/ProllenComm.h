@@ -130,6 +130,8 @@ private:
     int sendBuilt(int count);
     // A fixed reply of `expected` bytes: 0 -> "无应答", other count -> length text.
     bool receiveExpected(Bytes& reply, int expected, bool writeReply);
+    // ReadData, or ReadDataSP for the single-phase meter's frame and address order.
+    bool readItem(std::uint16_t di, int length, Bytes& out, bool singlePhase);
     // Reads the answer to a demand reset or meter clear and shows its outcome.
     bool receiveClearReply(std::uint8_t accepted, const QString& command);
     // Shows and traces the bytes of the last receive that failed their parity check.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ProllenComm.h"
+#include "SinglePhase.h"
 
 namespace prollen {
 
@@ -62,6 +63,14 @@ bool CProllenComm::receiveExpected(Bytes& reply, int expected, bool writeReply) 
 }
 
 bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
+    return readItem(di, length, out, false);
+}
+
+bool CProllenComm::ReadDataSP(std::uint16_t di, int length, Bytes& out) {
+    return readItem(di, length, out, true);
+}
+
+bool CProllenComm::readItem(std::uint16_t di, int length, Bytes& out, bool singlePhase) {
     out.clear();
     ShowStatus(QString());
     // The reply's length byte counts the identifier too.
@@ -72,9 +81,14 @@ bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
         return false;
     }
     const Bytes data{static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
-    BuildFrame(1, 0x01, 2, data);
-    // The 14-byte frame and one trailing 0x00.
-    if (sendBuilt(15) == 0) return false;
+    // The 14-byte frame and one trailing 0x00; the single-phase meter gets three.
+    if (singlePhase) {
+        BuildFrameSP(1, 0x01, 2, data);
+        if (sendBuilt(17) == 0) return false;
+    } else {
+        BuildFrame(1, 0x01, 2, data);
+        if (sendBuilt(15) == 0) return false;
+    }
     Bytes reply;
     const int expected = length + 14;
     const int got = ReceiveFixed(reply, expected);
@@ -87,9 +101,12 @@ bool CProllenComm::ReadData(std::uint16_t di, int length, Bytes& out) {
         ShowStatus(QStringLiteral("应答帧长度不正确"));
         return false;
     }
-    const QString failure = CheckReadReply(
-        reply, got, AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)), di,
-        length);
+    const QString failure =
+        singlePhase
+            ? CheckReadReplySP(reply, got, singlePhaseAddress(), di, length)
+            : CheckReadReply(reply, got,
+                             AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress)),
+                             di, length);
     if (!failure.isEmpty()) {
         ShowStatus(failure);
         return false;

@@ -110,40 +110,6 @@ bool CProllenComm::BuildFrameSP(int kind, std::uint8_t control, std::uint8_t len
     return true;
 }
 
-bool CProllenComm::ReadDataSP(std::uint16_t di, int length, Bytes& out) {
-    out.clear();
-    ShowStatus(QString());
-    if (length < 0 || length > kMaxReadLength) {
-        ShowStatus(QStringLiteral("数据长度 %1 超出范围：读数据最多 %2 字节")
-                       .arg(length)
-                       .arg(kMaxReadLength));
-        return false;
-    }
-    BuildFrameSP(1, 0x01, 2,
-                 {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)});
-    // The 14-byte frame and three trailing 0x00.
-    if (sendBuilt(17) == 0) return false;
-    Bytes reply;
-    const int expected = length + 14;
-    const int got = ReceiveFixed(reply, expected);
-    if (m_receiveStopped) return false;
-    if (got == 0) {
-        ShowStatus(QStringLiteral("无应答"));
-        return false;
-    }
-    if (got != expected) {
-        ShowStatus(QStringLiteral("应答帧长度不正确"));
-        return false;
-    }
-    const QString failure = CheckReadReplySP(reply, got, singlePhaseAddress(), di, length);
-    if (!failure.isEmpty()) {
-        ShowStatus(failure);
-        return false;
-    }
-    out.assign(reply.begin() + kReadDataOffset, reply.begin() + kReadDataOffset + length);
-    return true;
-}
-
 bool CProllenComm::WriteDataSP(std::uint16_t di, int length, const Bytes& data) {
     ShowStatus(QStringLiteral("正在写参数"));
     if (length < 0 || length > kMaxWriteLength) {

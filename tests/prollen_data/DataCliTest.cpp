@@ -5,27 +5,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/ProllenDemoCli.h"
+
 namespace {
 
 // prollen-cli --demo: each data screen once against its simulated meter.
-class DataCliTest : public ::testing::Test {
-protected:
-    QJsonObject run(QStringList args) {
-        args = QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
-                           QStringLiteral("--demo")} +
-               args;
-        QProcess cli;
-        cli.start(QStringLiteral(PROLLEN_CLI), args);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    }
-    static QString field(const QJsonObject& out, const QString& name) {
-        return out[QStringLiteral("controls")].toObject()[name].toString();
-    }
-
-    QTemporaryDir dir;
-};
+class DataCliTest : public testing_support::ProllenDemoCli {};
 
 TEST_F(DataCliTest, EachDataScreenReadsFromTheDemoMeter) {
     struct Case {

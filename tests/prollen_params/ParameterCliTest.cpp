@@ -6,29 +6,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/ProllenDemoCli.h"
+
 namespace {
 
 // prollen-cli --demo: 读写参量表 and its child windows against the demo meter.
-class ParameterCliTest : public ::testing::Test {
-protected:
-    QJsonObject run(QStringList args) {
-        args = QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
-                           QStringLiteral("--demo")} +
-               args;
-        QProcess cli;
-        cli.start(QStringLiteral(PROLLEN_CLI), args);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    }
-    static QJsonObject controls(const QJsonObject& out, const QString& child = {}) {
-        const QJsonObject frame =
-            child.isEmpty() ? out : out[QStringLiteral("children")].toObject()[child].toObject();
-        return frame[QStringLiteral("controls")].toObject();
-    }
-
-    QTemporaryDir dir;
-};
+class ParameterCliTest : public testing_support::ProllenDemoCli {};
 
 TEST_F(ParameterCliTest, CalendarAndFirstChildWriteReadAndKeepTheirEntries) {
     const QString child = QStringLiteral("其他参数(一)");

@@ -6,27 +6,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/ProllenDemoCli.h"
+
 namespace {
 
 // prollen-cli --demo: the single-phase screen and the free command once each.
-class SpecialCliTest : public ::testing::Test {
-protected:
-    QJsonObject run(QStringList args) {
-        args = QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
-                           QStringLiteral("--demo")} +
-               args;
-        QProcess cli;
-        cli.start(QStringLiteral(PROLLEN_CLI), args);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    }
-    static QString field(const QJsonObject& out, const QString& name) {
-        return out[QStringLiteral("controls")].toObject()[name].toString();
-    }
-
-    QTemporaryDir dir;
-};
+class SpecialCliTest : public testing_support::ProllenDemoCli {};
 
 TEST_F(SpecialCliTest, SinglePhaseMeterReadsAndWrites) {
     const QJsonObject out = run(

@@ -5,25 +5,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/ProllenDemoCli.h"
+
 namespace {
 
 // prollen-cli --demo: the transformer load screen against its simulated meter.
-TEST(TransformerCli, ReadsDayRecordLoadKindAndDeviation) {
-    QTemporaryDir dir;
-    QProcess cli;
-    cli.start(
-        QStringLiteral(PROLLEN_CLI),
-        {QStringLiteral("--settings"), dir.filePath(QStringLiteral("p.ini")),
-         QStringLiteral("--demo"), QStringLiteral("负荷数据（配变表）"), QStringLiteral("--tick"),
-         QStringLiteral("日负荷数据"), QStringLiteral("--choose"), QStringLiteral("上2日"),
-         QStringLiteral("--tick"), QStringLiteral("负荷数据"), QStringLiteral("--choose"),
-         QStringLiteral("上1月电流负荷率"), QStringLiteral("--tick"), QStringLiteral("电压偏差B相"),
-         QStringLiteral("--press"), QStringLiteral("读取")});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const QJsonObject controls = QJsonDocument::fromJson(cli.readAllStandardOutput())
-                                     .object()[QStringLiteral("controls")]
-                                     .toObject();
+class TransformerCli : public testing_support::ProllenDemoCli {};
+
+TEST_F(TransformerCli, ReadsDayRecordLoadKindAndDeviation) {
+    const QJsonObject out =
+        run({QStringLiteral("负荷数据（配变表）"), QStringLiteral("--tick"),
+             QStringLiteral("日负荷数据"), QStringLiteral("--choose"), QStringLiteral("上2日"),
+             QStringLiteral("--tick"), QStringLiteral("负荷数据"), QStringLiteral("--choose"),
+             QStringLiteral("上1月电流负荷率"), QStringLiteral("--tick"),
+             QStringLiteral("电压偏差B相"), QStringLiteral("--press"), QStringLiteral("读取")});
     const std::pair<const char*, const char*> expected[] = {
         {"最大值/电压/A相", "238"},
         {"最大值/电压/A相时间", "1002"},
@@ -33,7 +28,7 @@ TEST(TransformerCli, ReadsDayRecordLoadKindAndDeviation) {
         {"单项数据/电压偏差A相值", ""},
     };
     for (const auto& [name, text] : expected)
-        EXPECT_EQ(controls[QString::fromUtf8(name)].toString(), QString::fromUtf8(text)) << name;
+        EXPECT_EQ(field(out, QString::fromUtf8(name)), QString::fromUtf8(text)) << name;
 }
 
 }  // namespace
