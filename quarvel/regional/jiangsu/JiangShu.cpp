@@ -364,6 +364,13 @@ std::vector<Button> CJiangShu::buttons() {
             screen::closeButton(QStringLiteral("退　出"))};
 }
 
+QString CJiangShu::itemName(std::uint16_t identifier) const {
+    for (const Item& item : kItems)
+        if (item.di == identifier && item.di != 0)
+            return QString::fromUtf8(item.readName ? item.readName : item.caption);
+    return {};
+}
+
 QString CJiangShu::escapeButton() const {
     return QStringLiteral("退　出");
 }

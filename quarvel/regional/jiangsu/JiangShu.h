@@ -68,6 +68,7 @@ public:
     std::vector<screen::Button> buttons() override;
     void opening() override;
     QString escapeButton() const override;
+    QString itemName(std::uint16_t identifier) const override;
 
     // Button handlers.
     void communicate();

@@ -291,6 +291,12 @@ std::vector<Button> CZheJiang::buttons() {
             screen::closeButton(QStringLiteral("退　出"))};
 }
 
+QString CZheJiang::itemName(std::uint16_t identifier) const {
+    for (const ReadItem& item : kReadItems)
+        if (item.di == identifier && item.di != 0 && item.name) return QString::fromUtf8(item.name);
+    return {};
+}
+
 QString CZheJiang::escapeButton() const {
     return QStringLiteral("退　出");
 }

@@ -43,6 +43,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     QString escapeButton() const override;
+    QString itemName(std::uint16_t identifier) const override;
 
     // Button handlers.
     void communicate();
