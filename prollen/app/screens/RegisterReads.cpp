@@ -96,6 +96,25 @@ void CRegisterReads::directionEdited() {
     if (m_direction >= kFirstQuadrant) m_type = kReactive;
 }
 
+// "上月 无功 2象限 费率3": the month, type and direction chosen, then the item.
+QString CRegisterReads::itemName(std::uint16_t id) const {
+    static const char16_t* const months[] = {u"本月", u"上月", u"上上月"};
+    static const char16_t* const types[] = {u"有功", u"无功"};
+    static const char16_t* const directions[] = {u"正向", u"反向", u"1象限", u"2象限", u"3象限", u"4象限"};
+    for (int item = 0; item <= kTariffs; ++item) {
+        if (identifier(item) != id || id == 0) continue;
+        const int month = m_month < 0 || m_month > 2 ? 0 : m_month;
+        const int direction = m_direction < 0 || m_direction > 5 ? 0 : m_direction;
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::fromUtf16(months[month]),
+                 QString::fromUtf16(types[m_type == kReactive ? 1 : 0]),
+                 QString::fromUtf16(directions[direction]),
+                 item == 0 ? QString::fromUtf16(info(m_kind).totalField)
+                           : QStringLiteral("费率%1").arg(item));
+    }
+    return {};
+}
+
 std::uint16_t CRegisterReads::identifier(int item) const {
     const int month = m_month < 0 || m_month > 2 ? 0 : m_month;
     const int type = m_type == kReactive ? 1 : 0;

@@ -25,6 +25,7 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     void opening() override;
+    QString itemName(std::uint16_t identifier) const override;
 
     void read();
     // The identifier of item `item` (0 the total, 1..14 the tariffs) for the
