@@ -1,5 +1,6 @@
 // metersim: the simulated meter on a pseudo-terminal, for trying the programs
 // without hardware. Prints the slave path and every request and reply.
+#include <algorithm>
 #include <signal.h>
 
 #include <QCommandLineParser>
@@ -182,12 +183,17 @@ int main(int argc, char* argv[]) {
     }
 
     if (parser.isSet(QStringLiteral("list"))) {
+        // One name column, as wide as the longest name.
+        qsizetype width = 0;
+        for (const sim::Persona& persona : sim::personas()) width = std::max(width, persona.name.size());
+        for (const sim::DeviceKind& kind : sim::deviceKinds()) width = std::max(width, kind.name.size());
+        const int column = -static_cast<int>(width);
         print(QStringLiteral("personas:"));
         for (const sim::Persona& persona : sim::personas())
-            print(QStringLiteral("  %1  %2").arg(persona.name, -10).arg(persona.summary));
+            print(QStringLiteral("  %1  %2").arg(persona.name, column).arg(persona.summary));
         print(QStringLiteral("devices:"));
         for (const sim::DeviceKind& kind : sim::deviceKinds())
-            print(QStringLiteral("  %1  %2").arg(kind.name, -10).arg(kind.summary));
+            print(QStringLiteral("  %1  %2").arg(kind.name, column).arg(kind.summary));
         return 0;
     }
 
