@@ -22,6 +22,11 @@ struct ByteFaultCase {
     Bytes expected;
 };
 
+// Names the case in test listings (its bytes would put addresses into the names).
+void PrintTo(const ByteFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 sim::Fault fault(void (*set)(sim::Fault&)) {
     sim::Fault f;
     set(f);
