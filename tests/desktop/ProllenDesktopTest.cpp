@@ -31,7 +31,9 @@ TEST(ProllenPortSettings, DevicesOfEachPortAreOfferedMarkedAndStored) {
         if (c.group != QStringLiteral("串口设备")) continue;
         captions << c.caption;
         EXPECT_EQ(c.choices, platform::presentSerialDevices());
-        if (c.caption == QStringLiteral("COM2")) EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
+        if (c.caption == QStringLiteral("COM2")) {
+            EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
+        }
     }
     EXPECT_EQ(captions, (QStringList{"COM1", "COM2", "COM3", "COM4"}));
 

@@ -48,7 +48,9 @@ TEST_F(QuarvelDesktop, SettingsOfferThePresentDevicesAndMarkAMissingOne) {
         if (c.group != QStringLiteral("串口设备")) continue;
         ++devices;
         EXPECT_EQ(c.choices, platform::presentSerialDevices()) << c.caption.toStdString();
-        if (c.caption == QStringLiteral("COM3")) EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
+        if (c.caption == QStringLiteral("COM3")) {
+            EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
+        }
     }
     EXPECT_EQ(devices, quarvel::CCommDlg1::kPorts);
 }

@@ -242,7 +242,9 @@ TEST_F(QtSettingsStoreTest, CheckFileRefusesWhatIsNoSettingsFile) {
             << c.path.toStdString() << " " << error.toStdString();
         const QString said = c.accepted ? warning : error;
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
-        if (c.accepted && !*c.reason) EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+        if (c.accepted && !*c.reason) {
+            EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+        }
         struct stat after {};
         EXPECT_EQ(lstat(QFile::encodeName(c.path).constData(), &after) == 0, existed)
             << c.path.toStdString();

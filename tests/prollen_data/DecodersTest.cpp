@@ -139,8 +139,9 @@ TEST(LoadRecordSplitter, TheRecordsOwnSizeBoundsTheSearchAndBlocksNeedRoom) {
     for (const auto& c : cases) {
         r = prollen::SplitLoadRecord(onLine(c.plain));
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        if (c.outcome == LoadRecord::Outcome::Empty)
+        if (c.outcome == LoadRecord::Outcome::Empty) {
             EXPECT_EQ(r.fields[prollen::kQuadrant1], QStringLiteral("空")) << c.name;
+        }
     }
 }
 
