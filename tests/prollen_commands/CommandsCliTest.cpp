@@ -11,9 +11,9 @@
 namespace {
 
 // prollen-cli --demo: the single-phase screen and the free command once each.
-class SpecialCliTest : public testing_support::ProllenDemoCli {};
+class CommandsCliTest : public testing_support::ProllenDemoCli {};
 
-TEST_F(SpecialCliTest, SinglePhaseMeterReadsAndWrites) {
+TEST_F(CommandsCliTest, SinglePhaseMeterReadsAndWrites) {
     const QJsonObject out = run(
         {QStringLiteral("单相表"), QStringLiteral("--set"), QStringLiteral("地址域=000000001234"),
          QStringLiteral("--tick"), QStringLiteral("读当前止码"), QStringLiteral("--tick"),
@@ -26,7 +26,7 @@ TEST_F(SpecialCliTest, SinglePhaseMeterReadsAndWrites) {
     EXPECT_TRUE(QJsonDocument(out).toJson().contains("写拉闸标识项成功"));
 }
 
-TEST_F(SpecialCliTest, FreeCommandAppendsTheSumAndSends) {
+TEST_F(CommandsCliTest, FreeCommandAppendsTheSumAndSends) {
     const QString frame = QStringLiteral("68 99 99 99 99 99 99 68 01 02 43 C3");
     QJsonObject out = run({QStringLiteral("任意命令"), QStringLiteral("--set"),
                            QStringLiteral("通信命令=") + frame, QStringLiteral("--press"),
