@@ -8,32 +8,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/support/QuarvelDemoCli.h"
+
 namespace {
 
-class AnHuiCli : public ::testing::Test {
+class AnHuiCli : public testing_support::QuarvelDemoCli {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    // Runs quarvel-cli --demo with short waits and returns its JSON document.
-    QJsonObject run(const QStringList& args) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--settings"),
-                        dir.filePath(QStringLiteral("Quarvel.ini"))};
-        for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
-            all << QStringLiteral("--setting") << QString::fromLatin1(setting);
-        all << args;
-        QProcess cli;
-        cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    }
-    static QStringList sentLines(const QJsonObject& doc) {
-        QStringList lines;
-        for (const QJsonValue line : doc[QStringLiteral("traffic")].toArray())
-            if (line[QStringLiteral("dir")].toString() == QStringLiteral("sent"))
-                lines << line[QStringLiteral("bytes")].toString();
-        return lines;
-    }
     static QString control(const QJsonObject& doc, const char* path) {
         return doc[QStringLiteral("controls")].toObject()[QString::fromUtf8(path)].toString();
     }
@@ -48,8 +28,6 @@ protected:
             texts << line[QStringLiteral("text")].toString();
         return texts;
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(AnHuiCli, PasswordChangeAtLevelTwoFillsTheSecondPassword) {

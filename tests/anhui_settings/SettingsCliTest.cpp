@@ -8,38 +8,21 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "tests/support/QuarvelDemoCli.h"
+
 namespace {
 
-class SettingsCli : public ::testing::Test {
+class SettingsCli : public testing_support::QuarvelDemoCli {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    // Runs quarvel-cli --demo --yes with short waits and returns the JSON document of
-    // the last screen.
+    // Runs quarvel-cli --demo --yes with the demo meter's clock `clockOffset` seconds
+    // off, and returns the JSON document of the last screen.
     QJsonObject run(const QStringList& args, int clockOffset = 0) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"),
-                        QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini"))};
-        for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
-            all << QStringLiteral("--setting") << QString::fromLatin1(setting);
-        all << args;
-        QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("METERSIM_CLOCK_OFFSET"), QString::number(clockOffset));
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        const QJsonObject doc = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        const QJsonObject doc = QuarvelDemoCli::run(QStringList{QStringLiteral("--yes")} + args, env);
         // Several screens: the last one's document.
         const QJsonArray screens = doc[QStringLiteral("screens")].toArray();
         return screens.isEmpty() ? doc : screens.last().toObject();
-    }
-    static QStringList sentLines(const QJsonObject& doc) {
-        QStringList lines;
-        for (const QJsonValue line : doc[QStringLiteral("traffic")].toArray())
-            if (line[QStringLiteral("dir")].toString() == QStringLiteral("sent"))
-                lines << line[QStringLiteral("bytes")].toString();
-        return lines;
     }
     static QJsonValue control(const QJsonObject& doc, const char* path) {
         return doc[QStringLiteral("controls")].toObject()[QString::fromUtf8(path)];
@@ -48,8 +31,6 @@ protected:
         const QJsonArray status = doc[QStringLiteral("status")].toArray();
         return status.isEmpty() ? QString() : status.last()[QStringLiteral("text")].toString();
     }
-
-    QTemporaryDir dir;
 };
 
 // The address kept by 特殊功能 is handed over; the day table written reads back.

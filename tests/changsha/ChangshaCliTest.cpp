@@ -9,28 +9,19 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/support/QuarvelDemoCli.h"
+
 namespace {
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class ChangshaCli : public ::testing::Test {
+class ChangshaCli : public testing_support::QuarvelDemoCli {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    // Runs quarvel-cli --demo --yes on the Changsha screen with short waits.
+    // Runs quarvel-cli --demo --yes on the Changsha screen.
     QJsonObject run(const QStringList& steps) {
-        QStringList all{QStringLiteral("--demo"), QStringLiteral("--yes"),
-                        QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini"))};
-        for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
-            all << QStringLiteral("--setting") << QString::fromLatin1(setting);
-        all << U("长沙澄岭表规约") << steps;
-        QProcess cli;
-        cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        return QuarvelDemoCli::run(QStringList{QStringLiteral("--yes"), U("长沙澄岭表规约")} + steps);
     }
     static QStringList lines(const QJsonObject& doc, const char* direction) {
         QStringList out;
@@ -49,8 +40,6 @@ protected:
         if (!child) return doc[QStringLiteral("controls")].toObject();
         return doc[QStringLiteral("children")][U(child)][QStringLiteral("controls")].toObject();
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(ChangshaCli, ReadsTheAddressThenTheMeterNumberFromIt) {

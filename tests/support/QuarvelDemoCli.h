@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace testing_support {
@@ -17,13 +18,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // The JSON document of one run; a run that does not exit 0 fails the test.
-    QJsonObject run(const QStringList& args) {
+    QJsonObject run(const QStringList& args,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         QStringList all{QStringLiteral("--demo"), QStringLiteral("--settings"),
                         dir.filePath(QStringLiteral("Quarvel.ini"))};
         for (const char* setting : {"RECEIVEDELAY=100", "MLYS=0", "ZJYS=1"})
             all << QStringLiteral("--setting") << QString::fromLatin1(setting);
         all << args;
         QProcess cli;
+        cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(QUARVEL_CLI_PATH), all);
         EXPECT_TRUE(cli.waitForFinished(60000));
         EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();

@@ -269,23 +269,14 @@ std::vector<Control> CZheJiang::controls() {
 }
 
 std::vector<Button> CZheJiang::buttons() {
-    auto button = [](const QString& caption, std::function<void()> handler, bool meter = true) {
-        return meter ? screen::meterButton(caption, std::move(handler))
-                     : screen::valueButton(caption, std::move(handler));
-    };
-    Button communicate = button(QStringLiteral("通　信"), [this] { this->communicate(); });
-    communicate.isDefault = true;
-    Button help = button(
-        QStringLiteral("帮  助"), [this] { showHelp(); }, false);
+    Button help = screen::valueButton(QStringLiteral("帮  助"), [this] { showHelp(); });
     help.takesValues = false;
-    return {communicate,
-            button(
-                QStringLiteral("全  选"), [this] { selectAll(); }, false),
-            button(
-                QStringLiteral("全  清"), [this] { clearAll(); }, false),
-            button(QStringLiteral("广播校时"), [this] { broadcastClock(); }),
-            button(QStringLiteral("清  零"), [this] { clearEnergy(); }),
-            button(QStringLiteral("设表号"), [this] { setMeterNumber(); }),
+    return {screen::meterButton(QStringLiteral("通　信"), [this] { communicate(); }, true),
+            screen::valueButton(QStringLiteral("全  选"), [this] { selectAll(); }),
+            screen::valueButton(QStringLiteral("全  清"), [this] { clearAll(); }),
+            screen::meterButton(QStringLiteral("广播校时"), [this] { broadcastClock(); }),
+            screen::meterButton(QStringLiteral("清  零"), [this] { clearEnergy(); }),
+            screen::meterButton(QStringLiteral("设表号"), [this] { setMeterNumber(); }),
             screen::childButton(QStringLiteral("事件记录"), [this] { return openEvents(); }),
             help,
             screen::closeButton(QStringLiteral("退　出"))};
