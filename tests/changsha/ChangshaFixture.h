@@ -16,12 +16,10 @@
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
 #include "sim/Persona.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/RecordingHost.h"
 
-// Texts in failure messages as they read.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+// Text lists in failure messages as they read.
 inline void PrintTo(const QStringList& texts, std::ostream* os) {
     *os << texts.join(QStringLiteral(" | ")).toStdString();
 }
@@ -30,14 +28,8 @@ namespace changsha_test {
 
 using platform::Bytes;
 
-// Bytes written as hexadecimal pairs: "FE 68 01" -> FE 68 01.
-inline Bytes Hex(const char* text) {
-    Bytes bytes;
-    for (const QString& pair :
-         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        bytes.push_back(static_cast<std::uint8_t>(pair.toUInt(nullptr, 16)));
-    return bytes;
-}
+using testing_support::Hex;
+using testing_support::HexText;
 
 inline QString U(const char* text) {
     return QString::fromUtf8(text);

@@ -17,31 +17,16 @@
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
 #include "sim/Persona.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/RecordingHost.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace shanghai_test {
 
 using platform::Bytes;
 
-// "68 01 0A" -> bytes.
-inline Bytes Hex(const char* text) {
-    Bytes bytes;
-    for (const QString& pair :
-         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        bytes.push_back(static_cast<std::uint8_t>(pair.toUInt(nullptr, 16)));
-    return bytes;
-}
-
-inline QString HexText(const Bytes& bytes) {
-    QStringList pairs;
-    for (const std::uint8_t b : bytes)
-        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return pairs.join(QLatin1Char(' '));
-}
+using testing_support::Hex;
+using testing_support::HexText;
 
 // A screen's link on an in-memory line to the simulated Shanghai meter (address
 // 12A345678, password 507319), no pause between items, and a virtual clock at
