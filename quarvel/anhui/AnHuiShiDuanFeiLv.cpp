@@ -302,20 +302,11 @@ void CAnHuiShiDuanFeiLv::writeData() {
         return;
     }
 
-    const QString password = m_password2.isEmpty() ? anhui::DefaultMeterPassword() : m_password2;
-    const Bytes passwordBlock = LevelPasswordBlock(0x01, password);
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].writeName) continue;
-        const std::uint16_t di = identifier(i);
-        const Bytes value = valueBytes(i);
-        Bytes data;
-        data.reserve(2 + passwordBlock.size() + value.size());
-        data.push_back(static_cast<std::uint8_t>(di & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(di >> 8));
-        data.insert(data.end(), passwordBlock.begin(), passwordBlock.end());
-        data.insert(data.end(), value.begin(), value.end());
+        const Bytes data = anhui::WriteItemData(identifier(i), m_password2, valueBytes(i));
         RunCommandCycle(
             BuildRequest(header, 0x04, data, settings),
             QStringLiteral("正在设置") + Utf8(kItems[i].writeName), [this] { handleReply(); },

@@ -216,15 +216,9 @@ void CAnHuiShowCode::writeData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
-    const QString password = m_password2.isEmpty() ? anhui::DefaultMeterPassword() : m_password2;
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
-    const std::uint16_t di = identifier();
-    Bytes data = {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)};
-    const Bytes block = LevelPasswordBlock(0x01, password);
-    data.insert(data.end(), block.begin(), block.end());
-    const Bytes map = displayMap();
-    data.insert(data.end(), map.begin(), map.end());
+    const Bytes data = anhui::WriteItemData(identifier(), m_password2, displayMap());
     RunCommandCycle(
         BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
         [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);

@@ -160,14 +160,9 @@ void CAnHuiTiaoXingMa::writeData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
-    const QString password = m_password2.isEmpty() ? anhui::DefaultMeterPassword() : m_password2;
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
-    Bytes data = {0x06, 0xD4};
-    const Bytes block = LevelPasswordBlock(0x01, password);
-    data.insert(data.end(), block.begin(), block.end());
-    const Bytes value = writtenBytes();
-    data.insert(data.end(), value.begin(), value.end());
+    const Bytes data = anhui::WriteItemData(kNameplate, m_password2, writtenBytes());
     RunCommandCycle(
         BuildRequest(header, 0x04, data, settings), QStringLiteral("正在设置"),
         [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);

@@ -185,8 +185,7 @@ void CAnHuiZhongHeXingXi::readData() {
 }
 
 Bytes CAnHuiZhongHeXingXi::passwordBlock() const {
-    const QString password = m_password2.isEmpty() ? anhui::DefaultMeterPassword() : m_password2;
-    return LevelPasswordBlock(0x01, password);
+    return anhui::WritePasswordBlock(m_password2);
 }
 
 std::uint8_t CAnHuiZhongHeXingXi::restDayByte() const {
