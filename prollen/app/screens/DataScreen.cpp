@@ -24,4 +24,12 @@ std::vector<screen::Button> readAndClose(std::function<void()> read) {
             screen::closeButton(kCloseCaption)};
 }
 
+std::vector<screen::Button> readTickAllAndClose(std::function<void()> read,
+                                                std::function<void(bool ticked)> tickAll) {
+    return {screen::meterButton(kReadCaption, std::move(read), true),
+            screen::valueButton(QStringLiteral("全部选定"), [tickAll] { tickAll(true); }),
+            screen::valueButton(QStringLiteral("全部取消"), [tickAll] { tickAll(false); }),
+            screen::closeButton(kCloseCaption)};
+}
+
 }  // namespace prollen

@@ -22,5 +22,8 @@ screen::Control display(const QString& caption, QString* value, const QString& g
                         int row = -1, int column = -1);
 // "读取" (default, talks to the meter) and "退出".
 std::vector<screen::Button> readAndClose(std::function<void()> read);
+// "读取", then "全部选定" and "全部取消" (tick or clear every box), then "退出".
+std::vector<screen::Button> readTickAllAndClose(std::function<void()> read,
+                                                std::function<void(bool ticked)> tickAll);
 
 }  // namespace prollen

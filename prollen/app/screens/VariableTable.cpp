@@ -105,16 +105,7 @@ std::vector<screen::Control> CVariableTable::controls() {
 }
 
 std::vector<screen::Button> CVariableTable::buttons() {
-    std::vector<screen::Button> b = readAndClose([this] { read(); });
-    screen::Button all;
-    all.caption = QStringLiteral("全部选定");
-    all.talksToMeter = false;
-    all.handler = [this] { tickAll(true); };
-    screen::Button none = all;
-    none.caption = QStringLiteral("全部取消");
-    none.handler = [this] { tickAll(false); };
-    b.insert(b.begin() + 1, {all, none});
-    return b;
+    return readTickAllAndClose([this] { read(); }, [this](bool ticked) { tickAll(ticked); });
 }
 
 void CVariableTable::opening() {
