@@ -55,6 +55,7 @@ QString commandOf(const QString& screenName) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(prollen::kProgram);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
     ProllenAttachment* attached = nullptr;
     const cli::Program program{
         .name = QStringLiteral("prollen-cli"),

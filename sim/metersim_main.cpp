@@ -55,12 +55,13 @@ change 0x0C, password change 0x0F and demand reset 0x10, plus whatever its
 persona adds or changes. Its clock is UTC + 8 h. The options below set the
 meter after its persona; they do not apply to other devices.
 
-Item table file (--table), one item per line:
-    DI  hex bytes  [ro]  [# comment]
-e.g.  9010  00 12 34 00   # total active energy 3412.00 kWh
-DI as written (DI1 DI0); bytes in wire order, least significant first, without
-the 0x33 offset; "ro" makes the item read-only. The file's items are added to
-the built-in ones and replace those with the same identifier.
+An item table file (--table) has one item per line, "DI  hex bytes  [ro]
+[# comment]": DI as written (DI1 DI0); bytes in wire order, least significant
+first, without the 0x33 offset; "ro" makes the item read-only. The file's items
+are added to the built-in ones and replace those with the same identifier. This
+line gives total active energy 3412.00 kWh:
+
+    9010  00 12 34 00   # total active energy
 )";
 
 const char* const kMeterOptions[] = {"persona",          "table",
@@ -129,11 +130,14 @@ int serveDevice(const QCommandLineParser& parser, platform::Clock& clock) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("metersim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulated electricity meter on a pseudo-terminal.") +
         QString::fromLatin1(kHelpText));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("persona"),
          QStringLiteral("The meter's persona (default anhui); see --list."),
@@ -176,6 +180,7 @@ int main(int argc, char* argv[]) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         printError(
             QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().front()));

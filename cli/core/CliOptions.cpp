@@ -80,6 +80,9 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             if (!noValue()) return false;
             out.help = true;
+        } else if (name == QLatin1String("--version")) {
+            if (!noValue()) return false;
+            out.version = true;
         } else if (name == QLatin1String("--list")) {
             if (!noValue()) return false;
             out.list = true;
@@ -144,7 +147,7 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
             return false;
         }
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     const bool named = !out.screens.front().screen.isEmpty();
     if (out.screens.size() > 1 && out.screens.back().screen.isEmpty()) {
         error = QStringLiteral("a bare -- must be followed by the next screen's name");
@@ -168,10 +171,10 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
 
 QString usageText(const QString& program) {
     return QStringLiteral(
-               "usage: %1 [--settings FILE] [--port COMn|PATH] --list\n"
-               "       %1 [--settings FILE] [--setting KEY=VALUE]... [--port COMn|PATH] "
-               "[--yes|--no] [--demo]\n"
-               "          [--show-secrets] [--set-system-clock] SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
+               "Usage: %1 [--settings FILE] [--port COMn|PATH] --list\n"
+               "  or:  %1 [OPTION]... SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
+               "OPTION: --settings FILE | --setting KEY=VALUE | --port COMn|PATH | --yes | --no\n"
+               "        | --demo | --show-secrets | --set-system-clock\n"
                "STEP: --set CAPTION=TEXT | --tick CAPTION | --untick CAPTION | --choose CAPTION\n"
                "      | --press CAPTION | --open CAPTION | --close\n"
                "SCREEN is the menu caption, with or without its access key; a CAPTION that is\n"
@@ -182,6 +185,41 @@ QString usageText(const QString& program) {
                "--set-system-clock it sets this machine's clock (needs CAP_SYS_TIME or root).\n"
                "Prints one JSON document: controls, buttons, status, messages, traffic, ...\n")
         .arg(program);
+}
+
+QString helpText(const QString& program) {
+    return usageText(program) +
+           QStringLiteral(
+               "\n"
+               "Options:\n"
+               "  --list               print every screen with its controls (names, kinds,\n"
+               "                       limits, choices) and buttons; opens no port\n"
+               "  --settings FILE      use this settings file instead of the user's\n"
+               "  --setting KEY=VALUE  override one key of the program's settings section\n"
+               "                       for this run only\n"
+               "  --port COMn|PATH     the serial port: a port number mapped by the settings,\n"
+               "                       or a device path\n"
+               "  --demo               attach the simulated meter instead of a serial port\n"
+               "  --yes, --no          answer every OK/Cancel question with OK or Cancel\n"
+               "                       (default --no)\n"
+               "  --show-secrets       print masked fields (meter passwords) in clear\n"
+               "  --set-system-clock   a screen that sets the clock sets this machine's clock\n"
+               "  --version            print the program's name and version, then exit\n"
+               "  -h, --help           print this help, then exit\n"
+               "\n"
+               "Steps:\n"
+               "  --set CAPTION=TEXT   fill a text or number field as typing would\n"
+               "  --tick CAPTION       tick a tick box (--untick CAPTION clears it)\n"
+               "  --choose CAPTION     pick a radio button or list entry by its text\n"
+               "  --press CAPTION      press a button by its current or original caption\n"
+               "  --open CAPTION       press a button that opens a child window; the steps\n"
+               "                       after it act on the child\n"
+               "  --close              close the child window as its close box does\n"
+               "  --                   close the screen; the next word names the next screen\n"
+               "\n"
+               "Exit status: 0 done (also when a pass failed on the line), 2 a bad option,\n"
+               "settings file, port, screen, caption or value, or a step the screen refused,\n"
+               "1 the run could not start, 130 interrupted by Ctrl-C or SIGTERM.\n");
 }
 
 }  // namespace cli

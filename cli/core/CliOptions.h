@@ -24,6 +24,7 @@ struct ScreenRun {
 
 struct Options {
     bool help = false;
+    bool version = false;  // --version: print the program's name and version
     bool list = false;
     QString settingsFile;                               // --settings FILE
     std::vector<std::pair<QString, QString>> settings;  // --setting KEY=VALUE
@@ -43,5 +44,8 @@ bool parseOptions(const QStringList& args, Options& out, QString& error);
 
 // The usage text, with the program's name in it.
 QString usageText(const QString& program);
+
+// What --help prints: the usage text and every option with what it does.
+QString helpText(const QString& program);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -539,8 +540,12 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         err.flush();
         return 2;
     }
+    if (options.version) {
+        out << program.name << ' ' << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
     if (options.help) {
-        out << usageText(program.name);
+        out << helpText(program.name);
         return 0;
     }
     if (!options.port.isEmpty() && !portNameValid(options.port, error)) return refuse(error);

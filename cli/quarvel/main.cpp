@@ -38,6 +38,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
     QuarvelAttachment* attached = nullptr;
     const cli::Program program{
         .name = QStringLiteral("quarvel-cli"),

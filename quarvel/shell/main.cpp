@@ -8,11 +8,33 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
 
+namespace {
+
+// --help and --version are answered before the window system starts, so they work
+// without a display.
+bool asksHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") return false;
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Quarvel通信测试软件"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Quarvel通信测试软件: the multi-protocol DL/T 645 test bench.\n"
+        "Talks to electricity meters on an RS-485 bus through a serial port: the Anhui\n"
+        "three-phase suite, the Zhejiang, Jiangsu, Changsha and Shanghai protocol screens,\n"
+        "a Modbus RTU meter reader, GPS time synchronisation and a clock comparison. The\n"
+        "main window shows every frame sent (red) and received (blue)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Attach the simulated meter instead of a port."));
     const QCommandLineOption settings(QStringLiteral("settings"),
@@ -30,6 +52,13 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A saved traffic file to show."),
                                  QStringLiteral("[file]"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
+    if (asksHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quarvel"));
+        parser.process(core);  // prints the help or the version and exits
+    }
+    QApplication app(argc, argv);
     parser.process(app);
 
     quarvel::AppOptions options;

@@ -46,6 +46,34 @@ for gui in quarvel prollen; do
         { echo "packaged $gui does not start:"; cat "$out/$gui.err"; missing=1; }
 done
 
+# The manual pages, the shell completion and the Debian documents are in it.
+for f in ./usr/share/man/man1/quarvel.1.gz ./usr/share/man/man1/prollen.1.gz \
+         ./usr/share/man/man1/quarvel-cli.1.gz ./usr/share/man/man1/prollen-cli.1.gz \
+         ./usr/share/man/man1/metersim.1.gz \
+         ./usr/share/bash-completion/completions/quarvel-cli \
+         ./usr/share/bash-completion/completions/prollen-cli \
+         ./usr/share/bash-completion/completions/metersim \
+         ./usr/share/doc/quarvel-prollen/copyright ./usr/share/doc/quarvel-prollen/changelog.gz; do
+    grep -qxF "$f" <<<"$contents" || { echo "missing from the package: $f"; missing=1; }
+done
+
+# Every program answers --version with its name and the package's version, without
+# a display.
+version=$(dpkg-deb -f "$deb" Version)
+for program in quarvel prollen quarvel-cli prollen-cli metersim; do
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+                 "$root/usr/bin/$program" --version 2>&1) && [ "$answer" = "$program $version" ] ||
+        { echo "$program --version says \"$answer\", not \"$program $version\""; missing=1; }
+done
+
+# Lintian (Debian's package checker) finds no error and no warning.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning --display-level ">=warning" "$deb" >"$out/lintian.log" 2>&1 ||
+        { echo "lintian finds errors or warnings:"; cat "$out/lintian.log"; missing=1; }
+else
+    echo "lintian is not installed (scripts/setup-deps.sh installs it)"; missing=1
+fi
+
 # Every declared dependency can be met from the package archive.
 if command -v apt-get >/dev/null; then
     apt-get install --simulate --no-download "$deb" >"$out/apt.log" 2>&1 ||

@@ -7,11 +7,34 @@
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
 
+namespace {
+
+// --help and --version are answered before the window system starts, so they work
+// without a display.
+bool asksHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") return false;
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("岚溪多功能电表通讯规约测试软件"));
+    parser.setApplicationDescription(QStringLiteral(
+        "岚溪多功能电表通讯规约测试软件: the multi-function meter protocol test program.\n"
+        "Talks to a DL/T 645 meter on an RS-485 bus through a serial port: basic commands\n"
+        "(broadcast clock, device address, rate, passwords, demand reset, meter clear),\n"
+        "energy and demand reads, the variable table, parameter tables, load records, a\n"
+        "single-phase meter screen and free commands typed as hexadecimal text. The main\n"
+        "window shows the raw traffic."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Attach the simulated meter instead of a port."));
     const QCommandLineOption settings(QStringLiteral("settings"),
@@ -22,6 +45,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Write PNG pictures of the main window and every screen, then exit."),
         QStringLiteral("DIR"));
     parser.addOptions({demo, settings, screenshots});
+    QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
+    if (asksHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("prollen"));
+        parser.process(core);  // prints the help or the version and exits
+    }
+    QApplication app(argc, argv);
     parser.process(app);
 
     prollen::AppOptions options;
