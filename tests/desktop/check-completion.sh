@@ -62,6 +62,11 @@ complete_words _qp_cli quarvel-cli --demo 综合
 expect "screen name" "综合信息" "$got"
 complete_words _qp_cli quarvel-cli 特殊功能 --press 保存退出 -- 综合
 expect_has "screen name after --" "综合信息" "$got"
+# bash splits KEY=VALUE at "=".
+complete_words _qp_cli quarvel-cli --setting MLYS = 0 --port = COM1 综合
+expect "screen name after --setting KEY=VALUE" "综合信息" "$got"
+complete_words _qp_cli quarvel-cli 综合信息 --set 编程次数值 = 12 --tick 当前日
+expect "step after --set CAPTION=TEXT" "当前日期" "$got"
 complete_words _qp_cli quarvel-cli 浙江协议
 expect "screen with shell characters" '浙江协议\(单相表\)' "$got"
 
