@@ -116,6 +116,8 @@ complete_words _qp_cli quarvel-cli 综合信息 --
 for o in --tick --untick --press --open --close --version --demo --port --; do
     expect_has "option $o" "$o" "$got"
 done
+complete_words _qp_cli quarvel-cli 综合信息 --tick 当前日期 ''
+expect_has "steps offered after a step" "--press" "$got"
 complete_words _qp_cli prollen-cli 写
 expect_has "prollen-cli command" "写设备地址" "$got"
 
