@@ -243,6 +243,10 @@ Bytes CCommunication::ReceiveFrame() {
     const std::int64_t timeoutAfter = receiveDelay + std::max<std::int64_t>(budget, 0);
     const std::int64_t overrunAt =
         begin + std::max(2 * timeoutAfter, timeoutAfter + kMinOverrunMs);
+    // Reading one byte per ZJYS is slower than the line when ZJYS is longer than a
+    // character: that lag is the link's own and extends the bound for each byte read.
+    const std::int64_t readLagMs =
+        std::max<std::int64_t>(byteDelay - platform::lineTimeMs(m_lineSettings, 1), 0);
 
     // A Stop ends every wait here: the receive delay, the wait for the first
     // byte and a line that keeps sending.
@@ -282,11 +286,12 @@ Bytes CCommunication::ReceiveFrame() {
                     QStringLiteral("接收不正确！已收到 %1 字节，线路仍未停顿").arg(reply.size()), 0);
                 break;
             }
-            if (m_clock.tickMs() >= overrunAt) {
+            const std::int64_t limit =
+                overrunAt + static_cast<std::int64_t>(reply.size()) * readLagMs;
+            if (m_clock.tickMs() >= limit) {
                 m_receiveCut = true;
-                m_host.showStatus(QStringLiteral("接收不正确！%1 ms 后线路仍未停顿")
-                                      .arg(overrunAt - begin),
-                                  0);
+                m_host.showStatus(
+                    QStringLiteral("接收不正确！%1 ms 后线路仍未停顿").arg(limit - begin), 0);
                 break;
             }
         } else if (!anythingReceived) {

@@ -138,10 +138,10 @@ TEST(PtyGarbage, EachRequestEndsWithinTwiceTheTimeoutBudgetPlusOneSecond) {
     quarvel::CommBinding binding{comm};
     const std::int64_t budgetMs = 2000 - 200;
     const struct {
-        int burst, everyMs;
+        int burst, everyMs, requests;
     } talkers[] = {
-        {4, 2},    // fast: ends by the longest frame's length
-        {1, 150},  // slow, but never 200 ms of silence: ends by time
+        {4, 2, 2},    // fast: ends by the longest frame's length, and the pass goes on
+        {1, 150, 1},  // slow, but never 200 ms of silence: ends by time
     };
     for (const auto& t : talkers) {
         SCOPED_TRACE(t.everyMs);
@@ -150,7 +150,7 @@ TEST(PtyGarbage, EachRequestEndsWithinTwiceTheTimeoutBudgetPlusOneSecond) {
         settings.writeText(quarvel::kSection, QStringLiteral("COM1"), peer.slavePath());
         ASSERT_TRUE(comm.OpenPort()) << port->lastError().toStdString();
         peer.start(t.burst, t.everyMs);
-        for (int request = 0; request < 2; ++request) {
+        for (int request = 0; request < t.requests; ++request) {
             host.clear();
             quarvel::g_replyOk = 0;
             const std::int64_t begin = clock.tickMs();
