@@ -19,7 +19,6 @@
 namespace bench {
 namespace {
 
-constexpr int kReads = 30;
 constexpr int kSilenceMs = 200;
 
 // Remembers the length of the last reply and sent frame; shows nothing.
@@ -33,24 +32,27 @@ public:
     int lastSentBytes = 0;
 };
 
-// One read as the timing rules prescribe it: every sent byte followed by the byte
-// delay; the receive delay (the slave has answered by then); one read per byte,
-// each followed by the byte delay; one empty read, the silence wait and one more
-// byte delay; then the command pause.
-double PrescribedMs(int zjys, int receiveDelay, int mlys, int sentBytes, int replyBytes) {
-    return sentBytes * zjys + receiveDelay + replyBytes * zjys + kSilenceMs + zjys + mlys;
+// One read as the timing rules prescribe it: the request in one write (no byte
+// delay, so the slave sees no gap); the receive delay (the slave has answered by
+// then); one read per byte, each followed by the byte delay; one empty read, the
+// silence wait and one more byte delay; then the command pause.
+double PrescribedMs(int zjys, int receiveDelay, int mlys, int replyBytes) {
+    return receiveDelay + replyBytes * zjys + kSilenceMs + zjys + mlys;
 }
 
-ScenarioResult RunModbusReads() {
+// `gapUs`: the longest gap inside a request the slave takes (0: libmodbus's own
+// half second; 1719: 1.5 character times at 9600 bit/s, as the RTU standard has it).
+ScenarioResult RunModbusReads(const QString& name, int gapUs, int reads) {
     ScenarioResult result;
-    result.name = QStringLiteral("modbus_all_items");
+    result.name = name;
 #ifndef MODBUS_RTU_SERVER_PATH
     std::printf("%s: libmodbus was not found at build time; no slave to read\n",
                 qPrintable(result.name));
     return result;
 #else
     QProcess server;
-    server.start(QStringLiteral(MODBUS_RTU_SERVER_PATH), {});
+    server.start(QStringLiteral(MODBUS_RTU_SERVER_PATH),
+                 gapUs > 0 ? QStringList{QString::number(gapUs)} : QStringList{});
     if (!server.waitForStarted(5000) || !server.waitForReadyRead(5000)) {
         std::printf("%s: the libmodbus slave did not start\n", qPrintable(result.name));
         return result;
@@ -89,25 +91,27 @@ ScenarioResult RunModbusReads() {
     double prescribedTotal = 0;
     const double cpuStart = ProcessCpuSeconds();
     const double wallStart = WallSeconds();
-    for (int i = 0; i < kReads; ++i) {
+    for (int i = 0; i < reads; ++i) {
         screen.readData();
         if (quarvel::g_replyOk == 1) ++accepted;
         prescribedTotal +=
-            PrescribedMs(zjys, receiveDelay, mlys, host.lastSentBytes, host.lastReplyBytes);
+            PrescribedMs(zjys, receiveDelay, mlys, host.lastReplyBytes);
     }
     const double wall = WallSeconds() - wallStart;
     const double cpu = ProcessCpuSeconds() - cpuStart;
     server.closeWriteChannel();
     if (!server.waitForFinished(3000)) server.kill();
 
-    result.measuredMsPerRequest = wall * 1000.0 / kReads;
-    result.prescribedMsPerRequest = prescribedTotal / kReads;
+    result.measuredMsPerRequest = wall * 1000.0 / reads;
+    result.prescribedMsPerRequest = prescribedTotal / reads;
     result.cpuShare = wall > 0 ? cpu / wall : 0;
-    result.valid = accepted == kReads;
+    result.valid = accepted == reads;
 
-    std::printf("%s: ZJYS %d, RECEIVEDELAY %d, MLYS %d, libmodbus slave on %s\n",
-                qPrintable(result.name), zjys, receiveDelay, mlys, qPrintable(path));
-    std::printf("  %d reads of all 31 items (%d bytes sent), %d accepted, reply %d bytes\n", kReads,
+    std::printf("%s: ZJYS %d, RECEIVEDELAY %d, MLYS %d, libmodbus slave on %s%s\n",
+                qPrintable(result.name), zjys, receiveDelay, mlys, qPrintable(path),
+                gapUs > 0 ? qPrintable(QStringLiteral(" (gaps over %1 us end a request)").arg(gapUs))
+                          : "");
+    std::printf("  %d reads of all 31 items (%d bytes sent in one write), %d accepted, reply %d bytes\n", reads,
                 host.lastSentBytes, accepted, host.lastReplyBytes);
     std::printf("  measured %.1f ms/read, prescribed %.1f ms/read, ratio %.4f\n",
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
@@ -119,7 +123,13 @@ ScenarioResult RunModbusReads() {
 }  // namespace
 
 void AddModbusScenarios(std::vector<Scenario>& scenarios) {
-    scenarios.push_back({QStringLiteral("modbus_all_items"), [] { return RunModbusReads(); }});
+    scenarios.push_back({QStringLiteral("modbus_all_items"), [] {
+                             return RunModbusReads(QStringLiteral("modbus_all_items"), 0, 30);
+                         }});
+    scenarios.push_back({QStringLiteral("modbus_standard_slave"), [] {
+                             return RunModbusReads(QStringLiteral("modbus_standard_slave"), 1719,
+                                                   10);
+                         }});
 }
 
 }  // namespace bench

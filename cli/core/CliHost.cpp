@@ -82,8 +82,28 @@ void CliHost::trace(const QString& text) {
         QJsonObject{{QStringLiteral("t_ms"), t}, {QStringLiteral("text"), text}});
 }
 
+void CliHost::trafficCut(const platform::Bytes& written, std::size_t frameSize) {
+    const qint64 t = elapsedMs();
+    std::lock_guard lock(m_mutex);
+    m_records.traffic.append(QJsonObject{
+        {QStringLiteral("t_ms"), t},
+        {QStringLiteral("dir"), QStringLiteral("cut")},
+        {QStringLiteral("bytes"), QString::fromStdString(platform::bytesToHex(written))},
+        {QStringLiteral("frame_bytes"), static_cast<qint64>(frameSize)}});
+}
+
 bool CliHost::stopRequested() const {
-    return interruptRequested();
+    return interruptRequested() || m_passEnded.load();
+}
+
+void CliHost::endPass() {
+    m_passEnded.store(true);
+}
+
+QString CliHost::lastStatus() const {
+    std::lock_guard lock(m_mutex);
+    if (m_records.status.isEmpty()) return {};
+    return m_records.status.last().toObject().value(QStringLiteral("text")).toString();
 }
 
 Records CliHost::take() {

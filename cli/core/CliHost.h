@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -37,9 +38,14 @@ public:
     bool confirm(const QString& text, const QString& caption = {},
                  platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
+    // A request cut short: {"t_ms", "dir": "cut", "bytes", "frame_bytes"}.
+    void trafficCut(const platform::Bytes& written, std::size_t frameSize) override;
     void trace(const QString& text) override;
     bool stopRequested() const override;
+    void endPass() override;
 
+    // The last text of the message pane since the last take() (empty when none).
+    QString lastStatus() const;
     // Hands over what was recorded since the last call and starts afresh.
     Records take();
 
@@ -51,6 +57,7 @@ private:
     const std::int64_t m_startMs;
     mutable std::mutex m_mutex;
     Records m_records;
+    std::atomic<bool> m_passEnded{false};
 };
 
 }  // namespace cli

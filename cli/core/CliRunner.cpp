@@ -476,6 +476,9 @@ int Run::execute(const std::vector<int>& indexes) {
         if (interruptRequested()) {
             m_interrupted = true;
             code = 130;
+            // The status says the pass was stopped, not what it was doing.
+            const QString stopped = QStringLiteral("已停止");
+            if (m_host.lastStatus() != stopped) m_host.showStatus(stopped, 0);
         }
         // The next screen opens as in the window: this one closes first, with the
         // hand-overs its closing makes.

@@ -30,6 +30,13 @@ void VirtualClock::sleepMs(std::int64_t ms) {
     m_slept += ms;
 }
 
+void VirtualClock::sleepUntilMs(std::int64_t tick) {
+    std::lock_guard lock(m_mutex);
+    if (tick <= m_tick) return;
+    m_slept += tick - m_tick;
+    m_tick = tick;
+}
+
 void VirtualClock::advance(std::int64_t ms) {
     if (ms <= 0) return;
     std::lock_guard lock(m_mutex);

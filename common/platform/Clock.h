@@ -15,6 +15,10 @@ public:
     virtual std::int64_t tickMs() = 0;
     // Sleeps without spinning the processor. Non-positive values return at once.
     virtual void sleepMs(std::int64_t ms) = 0;
+    // Sleeps until tickMs() reaches `tick` (at once when it has). Pacing waits for
+    // deadlines counted from a fixed start, so one late wake-up is not carried on
+    // into every later wait.
+    virtual void sleepUntilMs(std::int64_t tick) { sleepMs(tick - tickMs()); }
     // The system clock in universal time.
     virtual QDateTime nowUtc() = 0;
     // Sets the system clock; false with a reason in lastError() when refused.
@@ -27,6 +31,8 @@ class SystemClock final : public Clock {
 public:
     std::int64_t tickMs() override;
     void sleepMs(std::int64_t ms) override;
+    // An absolute sleep on the monotonic clock (clock_nanosleep, TIMER_ABSTIME).
+    void sleepUntilMs(std::int64_t tick) override;
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
     QString lastError() const override { return m_lastError; }
@@ -43,6 +49,7 @@ public:
                                                          Qt::UTC));
     std::int64_t tickMs() override;
     void sleepMs(std::int64_t ms) override;
+    void sleepUntilMs(std::int64_t tick) override;
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
 
@@ -65,6 +72,7 @@ public:
     explicit OwnClock(Clock& inner) : m_inner(inner) {}
     std::int64_t tickMs() override { return m_inner.tickMs(); }
     void sleepMs(std::int64_t ms) override { m_inner.sleepMs(ms); }
+    void sleepUntilMs(std::int64_t tick) override { m_inner.sleepUntilMs(tick); }
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
 

@@ -126,6 +126,28 @@ public:
         ++m_line.m_drains;
         return true;
     }
+    // A stalled transmitter (flow control holding it) never empties: the drain
+    // waits out its deadline on the clock, looking at the stop request.
+    bool drainWithin(int timeoutMs, const std::function<bool()>& stopped) override {
+        std::int64_t end = 0;
+        QString device;
+        {
+            std::lock_guard lock(m_line.m_mutex);
+            if (!m_line.m_open) return fail("port not open");
+            ++m_line.m_drains;
+            if (!m_line.m_drainStalls) return true;
+            end = m_line.m_clock.tickMs() + std::max(timeoutMs, 0);
+            device = m_line.m_deviceName;
+        }
+        for (;;) {
+            if (stopped && stopped()) return fail("stopped");
+            const std::int64_t now = m_line.m_clock.tickMs();
+            if (now >= end) break;
+            m_line.m_clock.sleepUntilMs(std::min(end, now + 10));
+        }
+        m_error = QStringLiteral("串口设备 %1 在 %2 ms 内没有发完请求").arg(device).arg(timeoutMs);
+        return false;
+    }
     int takeParityErrors() override {
         std::lock_guard lock(m_line.m_mutex);
         return std::exchange(m_line.m_parityErrors, 0);
@@ -279,6 +301,11 @@ void MemoryLine::setOpenFails(bool fails) {
     std::lock_guard lock(m_mutex);
     m_openFails = fails;
     if (fails) m_open = false;
+}
+
+void MemoryLine::setDrainStalls(bool stalls) {
+    std::lock_guard lock(m_mutex);
+    m_drainStalls = stalls;
 }
 
 void MemoryLine::setWriteFails(bool fails) {

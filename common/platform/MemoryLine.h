@@ -84,6 +84,9 @@ public:
     // Faults for tests: the device cannot be opened, a write is refused.
     void setOpenFails(bool fails);
     void setWriteFails(bool fails);
+    // The transmitter never empties (a port held by flow control): every drain
+    // with a deadline runs it out and fails naming the device.
+    void setDrainStalls(bool stalls);
     // Behave like a port without 1.5 stop bits: set 2 and say so in note().
     void setOneAndHalfStopUnsupported(bool unsupported);
 
@@ -106,6 +109,7 @@ private:
     bool m_open = false;
     bool m_openFails = false;
     bool m_writeFails = false;
+    bool m_drainStalls = false;
     int m_openCount = 0;
     int m_inputPurges = 0;
     int m_drains = 0;

@@ -126,7 +126,22 @@ Parity parityOf(tcflag_t cflag) {
     return (cflag & PARODD) ? Parity::Odd : Parity::Even;
 }
 
+// How long a drain sleeps between looks at the output queue.
+constexpr int kDrainLookMs = 2;
+
 }  // namespace
+
+void rawLineFlags(termios& line) {
+    // Raw input and output (cfmakeraw), and whatever another program or the
+    // pseudo-terminal's creator left behind undone: no hardware or software flow
+    // control, which could hold the output for ever; modem lines ignored; receiver on.
+    cfmakeraw(&line);
+    line.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    line.c_cflag |= CLOCAL | CREAD;
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+}
 
 tcflag_t inputModeFlags(tcflag_t current, bool parityCheck) {
     tcflag_t flags = current & ~(INPCK | IGNPAR | PARMRK | ISTRIP);
@@ -220,10 +235,7 @@ bool PosixSerialPort::open(const QString& device) {
     termios line{};
     bool ready = ioctl(fd, TIOCEXCL) == 0 && tcgetattr(fd, &line) == 0;
     if (ready) {
-        cfmakeraw(&line);
-        line.c_cflag |= CLOCAL | CREAD;
-        line.c_cc[VMIN] = 0;
-        line.c_cc[VTIME] = 0;
+        rawLineFlags(line);
         ready = tcsetattr(fd, TCSANOW, &line) == 0;
     }
     if (!ready && !pty) {
@@ -317,7 +329,8 @@ bool PosixSerialPort::setLine(const LineSettings& settings) {
     const tcflag_t wanted = sizeFlag(settings.dataBits) | parityFlags(settings.parity) |
                             (settings.stopBits == StopBits::One ? 0 : CSTOPB);
     const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    line.c_cflag = (line.c_cflag & ~mask) | wanted | CLOCAL | CREAD;
+    line.c_cflag = (line.c_cflag & ~mask & ~static_cast<tcflag_t>(CRTSCTS)) | wanted | CLOCAL | CREAD;
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     // A byte that fails its parity check is kept and counted, not read as 0.
     line.c_iflag = inputModeFlags(line.c_iflag, settings.parityCheck);
     m_marks.reset();
@@ -458,14 +471,71 @@ void PosixSerialPort::purgeOutput() {
 }
 
 bool PosixSerialPort::drain() {
+    return drainWithin(kWriteWaitMs * 10, {});
+}
+
+// tcdrain() waits without end when the transmitter is held (flow control, a UART
+// that does not send), and a signal does not end it for good. So the output queue
+// is watched instead, in short looks, against the deadline and the stop request.
+bool PosixSerialPort::drainWithin(int timeoutMs, const std::function<bool()>& stopped) {
+    using Clock = std::chrono::steady_clock;
     if (!isOpen()) return notOpen();
     // A pseudo-terminal passes bytes on as they are written: nothing to wait for.
     if (m_pty) return true;
-    int result = 0;
-    do {
-        result = tcdrain(m_fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 || fail(QStringLiteral("cannot drain %1").arg(m_device), errno);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        int queued = 0;
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0) {
+            if (deviceGone(errno)) return vanished();
+            queued = 0;  // the driver cannot say: take it as sent
+        }
+        if (queued <= 0) {
+#ifdef TIOCSERGETLSR
+            // The last character may still be in the shift register.
+            unsigned int lsr = 0;
+            if (ioctl(m_fd, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT)) return true;
+#else
+            return true;
+#endif
+        }
+        if (stopped && stopped()) {
+            m_error = QStringLiteral("stopped while %1 was sending").arg(m_device);
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            m_error = QStringLiteral(
+                          "串口设备 %1 在 %2 ms 内没有发完请求（还剩 %3 字节）：检查它的"
+                          "流控线（CTS）和连接，或在设置中选择另一个设备。")
+                          .arg(m_device)
+                          .arg(timeoutMs)
+                          .arg(queued);
+            return false;
+        }
+        poll(nullptr, 0, kDrainLookMs);
+    }
+}
+
+bool PosixSerialPort::writeBytes(const Bytes& bytes) {
+    if (!isOpen()) return notOpen();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && deviceGone(errno)) return vanished();
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return fail(QStringLiteral("cannot write to %1").arg(m_device), errno);
+        pollfd wait{m_fd, POLLOUT, 0};
+        if (poll(&wait, 1, kWriteWaitMs) <= 0) {
+            m_error = QStringLiteral("%1 did not take the bytes in time").arg(m_device);
+            return false;
+        }
+    }
+    return true;
 }
 
 int PosixSerialPort::takeParityErrors() {

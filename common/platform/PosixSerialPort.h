@@ -15,6 +15,10 @@ namespace platform {
 // or dropped; a real FF then reads as FF FF. Without it nothing is checked.
 tcflag_t inputModeFlags(tcflag_t current, bool parityCheck);
 
+// Sets the flags every port is opened with: raw input and output, no hardware or
+// software flow control, CLOCAL and CREAD, reads that return at once.
+void rawLineFlags(termios& line);
+
 // Reads the marked input of PARMRK back into bytes: FF FF is FF, FF 00 b is b
 // received with a parity or framing error; every other byte is itself.
 class ParityMarkDecoder {
@@ -57,6 +61,7 @@ public:
     bool setLine(const LineSettings& settings) override;
 
     bool writeByte(std::uint8_t byte) override;
+    bool writeBytes(const Bytes& bytes) override;
     ReadResult readByte(std::uint8_t& byte) override;
     ReadResult readByte(std::uint8_t& byte, int timeoutMs) override;
 
@@ -65,6 +70,7 @@ public:
     void purgeInput() override;
     void purgeOutput() override;
     bool drain() override;
+    bool drainWithin(int timeoutMs, const std::function<bool()>& stopped) override;
     int takeParityErrors() override;
     void clearErrors() override;
 

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "Bytes.h"
 
 namespace platform {
 
@@ -48,6 +51,13 @@ public:
     virtual bool setLine(const LineSettings& settings) = 0;
 
     virtual bool writeByte(std::uint8_t byte) = 0;
+    // Writes the bytes in one go, for a protocol whose frame must not have gaps
+    // (Modbus RTU). By default byte after byte without a pause.
+    virtual bool writeBytes(const Bytes& bytes) {
+        for (const std::uint8_t byte : bytes)
+            if (!writeByte(byte)) return false;
+        return true;
+    }
     // Reads at most one byte without waiting.
     virtual ReadResult readByte(std::uint8_t& byte) = 0;
     // Reads one byte, waiting at most timeoutMs for it (without spinning).
@@ -61,6 +71,14 @@ public:
     // Waits until every byte written has left the transmitter, so the line
     // levels for receiving are set only after the end of the request.
     virtual bool drain() { return true; }
+    // drain() with a deadline: gives up after timeoutMs (false, lastError() naming
+    // the device) and returns false at once when stopped() turns true. A port
+    // whose drain cannot hang keeps the plain one.
+    virtual bool drainWithin(int timeoutMs, const std::function<bool()>& stopped) {
+        (void)timeoutMs;
+        (void)stopped;
+        return drain();
+    }
     // Number of bytes read with a parity (or framing) error since the last call;
     // such bytes are read as they came, not replaced.
     virtual int takeParityErrors() { return 0; }
@@ -71,6 +89,15 @@ public:
     // What the last setLine() had to change (empty when applied exactly).
     virtual QString note() const { return {}; }
 };
+
+// Milliseconds `bytes` characters take on the line at these settings: start bit,
+// data bits, parity bit and stop bits at the baud rate (rounded up).
+inline std::int64_t lineTimeMs(const LineSettings& line, std::size_t bytes) {
+    const int bitsPerChar = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) +
+                            (line.stopBits == StopBits::One ? 1 : 2);
+    const std::int64_t baud = line.baud > 0 ? line.baud : 1200;
+    return (static_cast<std::int64_t>(bytes) * bitsPerChar * 1000 + baud - 1) / baud;
+}
 
 // The serial port back end of this system (termios on Linux).
 std::unique_ptr<SerialPort> makeSystemSerialPort();

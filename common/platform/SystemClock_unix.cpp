@@ -6,6 +6,21 @@
 
 namespace platform {
 
+// tickMs() counts on steady_clock, which is CLOCK_MONOTONIC here, so a tick is a
+// point on that clock and the sleep can end at it exactly.
+void SystemClock::sleepUntilMs(std::int64_t tick) {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(tick / 1000);
+    until.tv_nsec = static_cast<long>(tick % 1000) * 1000000L;
+    while (tickMs() < tick) {
+        const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        if (result != 0 && result != EINTR) {
+            sleepMs(tick - tickMs());
+            return;
+        }
+    }
+}
+
 bool SystemClock::setSystemUtc(const QDateTime& utc) {
     if (!utc.isValid()) {
         m_lastError = QStringLiteral("invalid time");

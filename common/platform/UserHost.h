@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 
 #include "Bytes.h"
 
@@ -26,10 +27,20 @@ public:
                          MessageIcon icon = MessageIcon::Question) = 0;
     // One frame sent or received, as it happened.
     virtual void traffic(bool received, const Bytes& bytes) = 0;
+    // A request cut short by Stop (or by a port that could not send it): the bytes
+    // that went out of a frame of `frameSize`. Never a sent frame.
+    virtual void trafficCut(const Bytes& written, std::size_t frameSize) {
+        trace(QStringLiteral("Request cut short after %1 of %2 bytes")
+                  .arg(written.size())
+                  .arg(frameSize));
+    }
     // A debug trace ("Set dcb error").
     virtual void trace(const QString&) {}
     // True once the user asked to stop the running pass (Stop button, Esc).
     virtual bool stopRequested() const { return false; }
+    // The link cannot go on (a port that does not send): the running pass ends
+    // after the current request as after a Stop, without saying it was stopped.
+    virtual void endPass() {}
 };
 
 // A host that shows nothing and answers every confirmation with its fixed answer.

@@ -63,6 +63,19 @@ void GuiHost::traffic(bool received, const platform::Bytes& bytes) {
         Qt::QueuedConnection);
 }
 
+void GuiHost::trafficCut(const platform::Bytes& written, std::size_t frameSize) {
+    trace(QStringLiteral("Request cut short after %1 of %2 bytes")
+              .arg(written.size())
+              .arg(frameSize));
+    auto deliver = [this, written, frameSize] {
+        if (m_trafficCutSink) m_trafficCutSink(written, frameSize);
+    };
+    if (onOwnThread())
+        deliver();
+    else
+        QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
+}
+
 void GuiHost::trace(const QString& text) {
     qDebug().noquote() << text;
 }

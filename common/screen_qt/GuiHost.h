@@ -17,12 +17,15 @@ class GuiHost : public QObject, public StoppableHost {
 public:
     using StatusSink = std::function<void(const QString& text, int pane)>;
     using TrafficSink = std::function<void(bool received, const platform::Bytes& bytes)>;
+    using TrafficCutSink =
+        std::function<void(const platform::Bytes& written, std::size_t frameSize)>;
 
     explicit GuiHost(QObject* parent = nullptr);
 
     // Where status texts and traffic lines go; both run on the UI thread.
     void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
     void setTrafficSink(TrafficSink sink) { m_trafficSink = std::move(sink); }
+    void setTrafficCutSink(TrafficCutSink sink) { m_trafficCutSink = std::move(sink); }
 
     void showStatus(const QString& text, int pane = 0) override;
     void message(const QString& text, const QString& caption = {},
@@ -30,6 +33,7 @@ public:
     bool confirm(const QString& text, const QString& caption = {},
                  platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
+    void trafficCut(const platform::Bytes& written, std::size_t frameSize) override;
     void trace(const QString& text) override;
 
 protected:
@@ -46,6 +50,7 @@ private:
 
     StatusSink m_statusSink;
     TrafficSink m_trafficSink;
+    TrafficCutSink m_trafficCutSink;
 };
 
 }  // namespace screenqt

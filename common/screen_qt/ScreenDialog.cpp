@@ -732,6 +732,8 @@ void ScreenDialog::onPassFinished() {
     const int index = m_runningButton;
     m_runningButton = -1;
     m_stopButton->hide();
+    // Whatever the pass showed last (a request in progress, a time-out), it was stopped.
+    if (index >= 0 && m_host.stoppedByUser()) m_host.showStatus(QStringLiteral("已停止"), 0);
     m_host.setStopRequested(false);
     setEditable(true);
     if (index >= 0) afterHandler(index);

@@ -119,6 +119,19 @@ void TrafficHistory::add(const QDateTime& time, bool received, const platform::B
     emit added();
 }
 
+void TrafficHistory::addCut(const QDateTime& time, const platform::Bytes& written,
+                            std::size_t frameSize) {
+    m_entries.push_back(Entry{time, false, written, cutText(written.size(), frameSize)});
+    const bool dropped = static_cast<int>(m_entries.size()) > m_limit;
+    while (static_cast<int>(m_entries.size()) > m_limit) m_entries.pop_front();
+    if (dropped) emit trimmed();
+    emit added();
+}
+
+QString TrafficHistory::cutText(std::size_t written, std::size_t frameSize) {
+    return QStringLiteral("已停止，请求未发完（%1/%2 字节）").arg(written).arg(frameSize);
+}
+
 void TrafficHistory::clear() {
     m_entries.clear();
     emit trimmed();

@@ -38,6 +38,11 @@ public:
     explicit TrafficHistory(QObject* parent = nullptr);
 
     void add(const QDateTime& time, bool received, const platform::Bytes& bytes);
+    // A request cut short (Stop): the bytes that went out, with a decoding that
+    // says so instead of reading them as a frame.
+    void addCut(const QDateTime& time, const platform::Bytes& written, std::size_t frameSize);
+    // "已停止，请求未发完（3/16 字节）": the decoding of a request cut short.
+    static QString cutText(std::size_t written, std::size_t frameSize);
     void clear();
     // At least 1; a lower limit drops the oldest entries at once.
     void setLimit(int limit);

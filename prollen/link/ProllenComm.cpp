@@ -28,6 +28,8 @@ constexpr int kEndSearchReadLimitMs = 500;
 constexpr int kStopCheckMs = 50;
 // The most 0x00 bytes a request sends behind its frame.
 constexpr int kMaxTrailingZeros = 4;
+// A drain may take the frame's time on the line plus this (driver and adapter latency).
+constexpr std::int64_t kDrainMarginMs = 500;
 
 }  // namespace
 
@@ -156,6 +158,8 @@ bool CProllenComm::BuildFrame(int kind, std::uint8_t control, std::uint8_t lengt
 }
 
 int CProllenComm::SendFrame(const Bytes& bytes, int count) {
+    // A Stop that came before the request: nothing more goes out.
+    if (stopRequested()) return 0;
     const int available = static_cast<int>(bytes.size());
     count = std::clamp(count, 0, available + kMaxTrailingZeros);
     Bytes frame(bytes.begin(), bytes.begin() + std::min(count, available));
@@ -163,31 +167,68 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     const int preamble = readInt(QStringLiteral("PRECHAR"), 0);
     m_port.setDtr(true);
     const int pause = sendPauseMs();
+    Bytes written;  // what went out, preamble included, for a send cut short
+    const std::size_t whole = frame.size() + (preamble != 0 ? 4 : 0);
     if (preamble != 0) {
-        for (int i = 0; i < 4; ++i) m_port.writeByte(0xFE);
-        DelayMs(kPreamblePauseMs);
+        const Bytes fe(4, 0xFE);
+        if (m_port.writeBytes(fe)) written = fe;
+        // A Stop in the preamble's pause cuts the request before its frame.
+        if (!DelayMs(kPreamblePauseMs)) return cutSend(written, whole);
     }
     m_port.purgeOutput();
     m_port.purgeInput();
     m_port.clearErrors();
     // A frame with a byte missing is useless to the meter: the first failed
-    // write fails the whole send.
-    bool failed = false;
-    for (const std::uint8_t byte : frame) {
-        if (!m_port.writeByte(byte)) {
+    // write fails the whole send. Byte n goes out at start + n x the pause, so
+    // a late wake-up is made up by the next wait instead of adding up; a Stop
+    // between two bytes cuts the request there.
+    const std::int64_t start = m_clock.tickMs();
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (i > 0 && !waitUntil(start + static_cast<std::int64_t>(i) * pause))
+            return cutSend(written, whole);
+        if (!m_port.writeByte(frame[i])) {
             m_port.clearErrors();
             ShowStatus(QStringLiteral("通迅错误"));
-            failed = true;
-            break;
+            m_port.setDtr(false);
+            return 0;
         }
-        DelayMs(pause);
+        written.push_back(frame[i]);
     }
-    // Dropping DTR may switch an RS-485 adapter to receiving: only once the last bit is out.
-    if (!failed) m_port.drain();
+    // A Stop in the pause after the last byte leaves the frame whole.
+    waitUntil(start + static_cast<std::int64_t>(frame.size()) * pause);
+    // Dropping DTR may switch an RS-485 adapter to receiving: only once the last
+    // bit is out, and no later than the frame's time on the line allows.
+    if (!m_port.drainWithin(drainLimitMs(frame.size()), [this] { return stopRequested(); })) {
+        if (!stopRequested()) {
+            ShowStatus(m_port.lastError());
+            m_host.endPass();
+        }
+        return cutSend(written, whole);
+    }
     m_port.setDtr(false);
-    if (failed || count == 0) return 0;
+    if (count == 0) return 0;
     ShowTraffic(false, frame, count);
     return count;
+}
+
+int CProllenComm::cutSend(const Bytes& written, std::size_t frameSize) {
+    m_port.purgeOutput();
+    m_port.setDtr(false);
+    if (!written.empty()) m_host.trafficCut(written, frameSize);
+    return 0;
+}
+
+int CProllenComm::drainLimitMs(std::size_t bytes) {
+    platform::LineSettings line;
+    if (!m_port.getLine(line)) line = platform::LineSettings{};
+    return static_cast<int>(
+        std::min<std::int64_t>(platform::lineTimeMs(line, bytes) + kDrainMarginMs, 600000));
+}
+
+std::int64_t CProllenComm::byteTimeMs() {
+    platform::LineSettings line;
+    if (!m_port.getLine(line)) line = platform::LineSettings{};
+    return platform::lineTimeMs(line, 1);
 }
 
 platform::ReadResult CProllenComm::readOne(std::uint8_t& byte, int timeoutMs) {
@@ -237,8 +278,11 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
     } else {
         // One read per position; what arrives is stored in order, and positions
         // for which nothing came stay 0 so a short reply cannot pass as whole.
+        // The pause after each byte runs to a deadline counted from the start
+        // byte (byte n at + n x the pause), so oversleeping never adds up.
         result = count;
         int arrived = 1;
+        std::int64_t next = m_clock.tickMs();
         for (int position = 1; position < count; ++position) {
             if ((m_receiveStopped = stopRequested())) {
                 result = 0;
@@ -248,7 +292,12 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
             const platform::ReadResult r = readOne(byte, kFixedReadTimeoutMs);
             if (r == platform::ReadResult::Byte) {
                 buffer[arrived++] = byte;
-                DelayMs(pause);
+                next += pause;
+                if (!waitUntil(next)) {
+                    m_receiveStopped = true;
+                    result = 0;
+                    break;
+                }
             } else if (r == platform::ReadResult::Error) {
                 result = 0;
             }
@@ -258,7 +307,7 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
     }
     m_port.setDtr(true);
     m_port.purgeInput();
-    DelayMs(afterReplyPauseMs());
+    if (!m_receiveStopped) DelayMs(afterReplyPauseMs());
     return result;
 }
 
@@ -271,6 +320,8 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
     const int wait = replyWaitMs();
     const int pause = receivePauseMs();
     const std::int64_t start = m_clock.tickMs();
+    // Each further byte takes its pause or its time on the line, whichever is longer.
+    const std::int64_t perByte = std::max<std::int64_t>(pause, byteTimeMs());
 
     int n = 0;
     while (!(m_receiveStopped = stopRequested())) {
@@ -286,33 +337,49 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
         m_port.setDtr(true);
         return 0;
     }
+    // The whole receive ends by the reply wait plus the time the bytes expected so
+    // far need (the header first, then as many as the length byte announces), so a
+    // reply that claims more than it brings is reported short, not waited out per byte.
+    std::int64_t deadline = start + wait + 13 * perByte + kVariableReadTimeoutMs;
+    std::int64_t next = m_clock.tickMs();
+    auto readByteBefore = [&](std::uint8_t& byte) {
+        const std::int64_t left = deadline - m_clock.tickMs();
+        if (left <= 0) return platform::ReadResult::Nothing;
+        return readOne(byte, static_cast<int>(std::min<std::int64_t>(left, kVariableReadTimeoutMs)));
+    };
     // Bytes that arrive are stored in order and counted; nothing is stored past
-    // the buffer, whatever the line sends.
+    // the buffer, whatever the line sends. The pause after each byte runs to a
+    // deadline counted from the start byte.
     auto readPositions = [&](int attempts) {
         for (int i = 0; i < attempts && n < kVariableBufferSize; ++i) {
             if ((m_receiveStopped = stopRequested())) return;
+            if (m_clock.tickMs() >= deadline) return;
             std::uint8_t byte = 0;
-            if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
+            if (readByteBefore(byte) == platform::ReadResult::Byte) {
                 buffer[n++] = byte;
-                DelayMs(pause);
+                next += pause;
+                if (!waitUntil(next)) {
+                    m_receiveStopped = true;
+                    return;
+                }
             }
         }
     };
     readPositions(12);
     const int total = (n > 9 ? buffer[9] : 0) + 13;
+    deadline = start + wait + total * perByte + kVariableReadTimeoutMs;
     if (!m_receiveStopped) readPositions(total - 13);
 
     if (!m_receiveStopped && buffer[n - 1] != kEnd) {
-        const std::int64_t searchStart = m_clock.tickMs();
-        while (n < kVariableBufferSize && !(m_receiveStopped = stopRequested())) {
+        while (n < kVariableBufferSize && !(m_receiveStopped = stopRequested()) &&
+               m_clock.tickMs() < deadline) {
             const std::int64_t before = m_clock.tickMs();
             std::uint8_t byte = 0;
-            if (readOne(byte, kVariableReadTimeoutMs) == platform::ReadResult::Byte) {
+            if (readByteBefore(byte) == platform::ReadResult::Byte) {
                 buffer[n++] = byte;
                 if (byte == kEnd) break;
             }
-            const std::int64_t now = m_clock.tickMs();
-            if (now - before > kEndSearchReadLimitMs || now - searchStart > wait) break;
+            if (m_clock.tickMs() - before > kEndSearchReadLimitMs) break;
         }
     }
     ShowTraffic(true, buffer, n);
@@ -338,12 +405,15 @@ bool CProllenComm::CheckWriteReply(const Bytes& reply, int count) {
 }
 
 bool CProllenComm::DelayMs(int ms) {
-    const std::int64_t end = m_clock.tickMs() + std::max(ms, 0);
+    return waitUntil(m_clock.tickMs() + std::max(ms, 0));
+}
+
+bool CProllenComm::waitUntil(std::int64_t deadline) {
     for (;;) {
         if (stopRequested()) return false;
-        const std::int64_t left = end - m_clock.tickMs();
-        if (left <= 0) return true;
-        m_clock.sleepMs(std::min<std::int64_t>(left, kStopCheckMs));
+        const std::int64_t now = m_clock.tickMs();
+        if (now >= deadline) return true;
+        m_clock.sleepUntilMs(std::min<std::int64_t>(deadline, now + kStopCheckMs));
     }
 }
 

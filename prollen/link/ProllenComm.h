@@ -127,6 +127,14 @@ public:
 
 private:
     platform::ReadResult readOne(std::uint8_t& byte, int timeoutMs);
+    // Sleeps until the tick `deadline` in steps of at most 50 ms; false (at once) on Stop.
+    bool waitUntil(std::int64_t deadline);
+    // Reports the bytes of a request that did not go out whole (never as sent); 0.
+    int cutSend(const Bytes& written, std::size_t frameSize);
+    // How long a drain of `bytes` may take: their time on the line plus a margin.
+    int drainLimitMs(std::size_t bytes);
+    // One character's time on the line at the port's current settings.
+    std::int64_t byteTimeMs();
     int sendBuilt(int count);
     // A fixed reply of `expected` bytes: 0 -> "无应答", other count -> length text.
     bool receiveExpected(Bytes& reply, int expected, bool writeReply);

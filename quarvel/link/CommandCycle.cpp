@@ -9,7 +9,7 @@ namespace quarvel {
 
 void RunCommandCycle(const Bytes& frame, const QString& statusText,
                      const std::function<void()>& replyHandler, int successCount, int failureCount,
-                     int mlys) {
+                     int mlys, CCommunication::SendMode mode) {
     if (!g_comm) return;
     // A stored quota below 1 would never end its side of the cycle.
     int successesLeft = std::max(successCount, 1);
@@ -17,7 +17,7 @@ void RunCommandCycle(const Bytes& frame, const QString& statusText,
 
     for (;;) {
         g_replyOk = 0;
-        if (!g_comm->SendFrame(frame)) return;
+        if (!g_comm->SendFrame(frame, mode)) return;
         ShowStatusText(statusText);
         if (replyHandler) replyHandler();
         const bool done = g_replyOk == 1 ? --successesLeft == 0 : --failuresLeft == 0;

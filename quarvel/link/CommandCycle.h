@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/platform/Bytes.h"
+#include "quarvel/link/Communication.h"
 
 namespace quarvel {
 
@@ -35,9 +36,10 @@ Bytes BuildRequest(const Bytes& header, std::uint8_t control, const Bytes& data,
 // Sends one item's frame until the success or failure quota is used up, calling
 // the screen's reply handler after every successful send, then pauses MLYS ms.
 // Quotas below 1 count as 1. Stops repeating once the user asked to stop.
+// `mode` Whole sends the frame in one write instead of paced by ZJYS (Modbus RTU).
 void RunCommandCycle(const Bytes& frame, const QString& statusText,
                      const std::function<void()>& replyHandler, int successCount, int failureCount,
-                     int mlys);
+                     int mlys, CCommunication::SendMode mode = CCommunication::SendMode::Paced);
 
 // The three confirmation prompts; true for OK.
 bool ConfirmWriteData();       // "现在准备写数据，确定吗？"

@@ -1,6 +1,7 @@
 #include "Communication.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "common/platform/Clock.h"
@@ -21,11 +22,18 @@ namespace {
 constexpr int kMaxLogLines = 100;
 constexpr int kSilenceMs = 200;
 constexpr int kReopenPauseMs = 10;
-// A line that never falls silent still ends the reply here; a DL/T 645 reply
-// with its preamble is a few hundred bytes at most.
-constexpr std::size_t kMaxReplyBytes = 4096;
+// The longest reply any protocol of this link allows: a DL/T 645 frame with 255
+// data bytes (12 + 255 bytes, longer than any Shanghai frame, Modbus reply or GPS
+// record) behind a preamble of up to 16 bytes FE. More bytes than this mean a
+// line that does not fall silent, and the receive ends.
+constexpr std::size_t kLongestReplyBytes = 16 + 12 + 255;
+// A reply still coming in when the time-out budget (receive delay and reply
+// budget) has passed twice over ends too; at least this long after the time-out.
+constexpr std::int64_t kMinOverrunMs = 1000;
 // Every wait looks at the Stop request at least this often.
 constexpr std::int64_t kStopCheckMs = 50;
+// A drain may take the frame's time on the line plus this (driver and adapter latency).
+constexpr std::int64_t kDrainMarginMs = 500;
 
 }  // namespace
 
@@ -125,16 +133,32 @@ bool CCommunication::StopRequested() const {
 }
 
 bool CCommunication::PauseUnlessStopped(std::int64_t ms) {
-    const std::int64_t end = m_clock.tickMs() + std::max<std::int64_t>(ms, 0);
+    return WaitUntil(m_clock.tickMs() + std::max<std::int64_t>(ms, 0));
+}
+
+bool CCommunication::WaitUntil(std::int64_t deadline) {
     for (;;) {
         if (StopRequested()) return false;
-        const std::int64_t left = end - m_clock.tickMs();
-        if (left <= 0) return true;
-        m_clock.sleepMs(std::min(left, kStopCheckMs));
+        const std::int64_t now = m_clock.tickMs();
+        if (now >= deadline) return true;
+        m_clock.sleepUntilMs(std::min(deadline, now + kStopCheckMs));
     }
 }
 
-bool CCommunication::SendFrame(const Bytes& frame) {
+bool CCommunication::CutSend(const Bytes& frame, std::size_t written) {
+    // What is still queued never reaches the meter, and the lines go back to
+    // receiving as after a whole frame.
+    m_port.purgeOutput();
+    m_port.setRts(true);
+    if (written > 0)
+        m_host.trafficCut(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(written)),
+                          frame.size());
+    return false;
+}
+
+bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
+    // A Stop that came before the request: nothing more goes out.
+    if (StopRequested()) return false;
     QString openFailure;  // why the port could not be opened, naming the device
     if (!m_port.isOpen()) {
         if (!OpenPort() && !m_port.isOpen()) openFailure = m_port.lastError();
@@ -145,28 +169,54 @@ bool CCommunication::SendFrame(const Bytes& frame) {
     const int byteDelay = ReadDurationSetting(m_settings, "ZJYS");
     m_port.purgeInput();
 
+    auto refused = [&] {
+        m_port.clearErrors();
+        // A port that could not be opened, or whose device went away, says which
+        // device and why; a refusal on an open port keeps the general message.
+        const QString reason = !openFailure.isEmpty() ? openFailure
+                               : m_port.isOpen()      ? QString()
+                                                      : m_port.lastError();
+        m_host.message(reason.isEmpty()
+                           ? QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！")
+                           : reason,
+                       QString(), platform::MessageIcon::Warning);
+        return false;
+    };
+
     m_sentText.clear();
-    for (const std::uint8_t byte : frame) {
-        if (!m_port.writeByte(byte)) {
-            m_port.clearErrors();
-            // A port that could not be opened, or whose device went away, says which
-            // device and why; a refusal on an open port keeps the general message.
-            const QString reason = !openFailure.isEmpty() ? openFailure
-                                   : m_port.isOpen()      ? QString()
-                                                          : m_port.lastError();
-            m_host.message(reason.isEmpty()
-                               ? QStringLiteral("串口错误，请检查是否被其它程序或设备占用了！")
-                               : reason,
-                           QString(), platform::MessageIcon::Warning);
-            return false;
+    if (mode == SendMode::Whole) {
+        if (!m_port.writeBytes(frame)) return refused();
+        for (const std::uint8_t byte : frame) m_sentText += QLatin1Char(' ') + ByteToHexText(byte);
+    } else {
+        // Byte n goes out at start + n x ZJYS and the frame ends at start + size x
+        // ZJYS, whatever each wake-up overslept. A Stop between two bytes cuts the
+        // request there.
+        const std::int64_t start = m_clock.tickMs();
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            if (i > 0 && !WaitUntil(start + static_cast<std::int64_t>(i) * byteDelay))
+                return CutSend(frame, i);
+            if (!m_port.writeByte(frame[i])) return refused();
+            m_sentText += QLatin1Char(' ') + ByteToHexText(frame[i]);
         }
-        m_sentText += QLatin1Char(' ') + ByteToHexText(byte);
-        m_clock.sleepMs(byteDelay);
+        // A Stop in the pause after the last byte leaves the frame whole: the
+        // receive that follows ends at once.
+        WaitUntil(start + static_cast<std::int64_t>(frame.size()) * byteDelay);
     }
 
-    LogTraffic(false, m_sentText);
     // RTS may switch an RS-485 adapter to receiving: only once the last bit is out.
-    m_port.drain();
+    // The frame's time on the line bounds the wait, so a port held by flow control
+    // (or a transmitter that does not send) cannot hang the pass.
+    const int drainMs = static_cast<int>(
+        std::min<std::int64_t>(platform::lineTimeMs(m_lineSettings, frame.size()) + kDrainMarginMs,
+                               std::numeric_limits<int>::max()));
+    if (!m_port.drainWithin(drainMs, [this] { return StopRequested(); })) {
+        if (!StopRequested()) {
+            m_host.message(m_port.lastError(), QString(), platform::MessageIcon::Warning);
+            m_host.endPass();
+        }
+        return CutSend(frame, frame.size());
+    }
+    LogTraffic(false, m_sentText);
     m_port.setRts(true);
     // The output queue is not discarded: with a short byte delay the frame's last
     // bytes are still on their way out, and discarding them would cut the request.
@@ -182,15 +232,29 @@ Bytes CCommunication::ReceiveFrame() {
     m_port.takeParityErrors();  // counts belong to this reply only
     bool byteInThisPass = true;
     bool anythingReceived = false;
+    m_receiveCut = false;
 
     const std::int64_t waitTime = ReadDurationSetting(m_settings, "MMDDSJ");
     const std::int64_t receiveDelay = ReadDurationSetting(m_settings, "RECEIVEDELAY");
     const std::int64_t budget = waitTime - receiveDelay - kSilenceMs;
+    // When a silent meter times out, from the beginning of the receive; a reply
+    // still coming in at twice that ends there.
+    const std::int64_t begin = m_clock.tickMs();
+    const std::int64_t timeoutAfter = receiveDelay + std::max<std::int64_t>(budget, 0);
+    const std::int64_t overrunAt =
+        begin + std::max(2 * timeoutAfter, timeoutAfter + kMinOverrunMs);
+    // Reading one byte per ZJYS is slower than the line when ZJYS is longer than a
+    // character: that lag is the link's own and extends the bound for each byte read.
+    const std::int64_t readLagMs =
+        std::max<std::int64_t>(byteDelay - platform::lineTimeMs(m_lineSettings, 1), 0);
 
     // A Stop ends every wait here: the receive delay, the wait for the first
     // byte and a line that keeps sending.
     bool stopped = !PauseUnlessStopped(receiveDelay);
     const std::int64_t start = m_clock.tickMs();
+    // The read pauses follow one schedule from the start (each read ZJYS after
+    // the one before, the silence wait in between), so oversleeping never adds up.
+    std::int64_t next = start;
 
     while (!stopped) {
         if (StopRequested()) {
@@ -214,7 +278,22 @@ Bytes CCommunication::ReceiveFrame() {
             reply.push_back(byte);
             anythingReceived = true;
             byteInThisPass = true;
-            if (reply.size() >= kMaxReplyBytes) break;
+            // A line that never falls silent (noise, an endless preamble, another
+            // talker) ends the reply by its length or by time, whichever comes first.
+            if (reply.size() > kLongestReplyBytes) {
+                m_receiveCut = true;
+                m_host.showStatus(
+                    QStringLiteral("接收不正确！已收到 %1 字节，线路仍未停顿").arg(reply.size()), 0);
+                break;
+            }
+            const std::int64_t limit =
+                overrunAt + static_cast<std::int64_t>(reply.size()) * readLagMs;
+            if (m_clock.tickMs() >= limit) {
+                m_receiveCut = true;
+                m_host.showStatus(
+                    QStringLiteral("接收不正确！%1 ms 后线路仍未停顿").arg(limit - begin), 0);
+                break;
+            }
         } else if (!anythingReceived) {
             if (m_clock.tickMs() - start > budget) {
                 if (g_alarmBeep) PlayAlarmTune(m_sound, 1);
@@ -223,7 +302,10 @@ Bytes CCommunication::ReceiveFrame() {
             }
         } else if (byteInThisPass) {
             byteInThisPass = false;
-            if (!PauseUnlessStopped(kSilenceMs)) {
+            // The silence is counted from the empty read itself, so a read that
+            // caught up with the schedule cannot shorten it.
+            next = std::max(next, m_clock.tickMs()) + kSilenceMs;
+            if (!WaitUntil(next)) {
                 stopped = true;
                 break;
             }
@@ -232,7 +314,8 @@ Bytes CCommunication::ReceiveFrame() {
         }
 
         if (byteDelay > 0) {
-            if (!PauseUnlessStopped(byteDelay)) {
+            next += byteDelay;
+            if (!WaitUntil(next)) {
                 stopped = true;
                 break;
             }
@@ -272,6 +355,11 @@ Bytes CCommunication::CheckReply() {
     const Bytes reply = ReceiveFrame();
     // A reply cut short by Stop is not judged: the pass ends here.
     if (reply.empty() || m_receiveStopped) return {};
+    // A line that did not fall silent: already reported, a failed reply.
+    if (m_receiveCut) {
+        if (g_alarmBeep) PlayAlarmTune(m_sound, 2);
+        return {};
+    }
     // A rejection names the parity errors that probably caused it.
     const QString parityNote =
         m_parityErrors > 0 ? QStringLiteral("（") + ParityErrorText(m_parityErrors) +

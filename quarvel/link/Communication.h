@@ -65,9 +65,21 @@ public:
                    platform::Sound& sound);
     virtual ~CCommunication();
 
+    // How a frame goes out: byte by byte with the byte delay ZJYS after each, or
+    // in one write (Modbus RTU, whose slaves take a gap of 1.5 characters as the
+    // end of the frame).
+    enum class SendMode { Paced, Whole };
+
     bool OpenPort();
-    bool SendFrame(const Bytes& frame);
+    // False when a byte was refused, when the user stopped the send (the bytes
+    // that went out are reported as a request cut short, never as sent) or when
+    // the port could not send the frame in its time on the line.
+    bool SendFrame(const Bytes& frame, SendMode mode = SendMode::Paced);
     Bytes ReceiveFrame();
+    // How the last ReceiveFrame ended: by a Stop (what arrived is not to be
+    // judged), or cut off because the line did not fall silent (already reported).
+    bool ReceiveStopped() const { return m_receiveStopped; }
+    bool ReceiveCut() const { return m_receiveCut; }
     void LogTraffic(bool received, const QString& line);
 
     // Frame helpers (pure).
@@ -85,6 +97,12 @@ public:
     // Sleeps ms milliseconds in short steps; false (at once) when the user asked
     // to stop the pass, so no wait outlasts a Stop by more than one step.
     bool PauseUnlessStopped(std::int64_t ms);
+    // Sleeps until the tick `deadline` in steps of at most 50 ms; false (at once)
+    // when the user asked to stop. Pacing waits for deadlines counted from the
+    // start of a frame, so a late wake-up never adds up over the frame.
+    bool WaitUntil(std::int64_t deadline);
+    // The user asked to stop, or the link ended the pass.
+    bool StopRequested() const;
 
     // A copy of the traffic log, oldest line first.
     QStringList TrafficLog() const;
@@ -97,7 +115,8 @@ public:
 
 private:
     int ReadSetting(const char* key, int def);
-    bool StopRequested() const;
+    // Reports the bytes of a request that did not go out whole; returns false.
+    bool CutSend(const Bytes& frame, std::size_t written);
 
     platform::SerialPort& m_port;
     platform::Clock& m_clock;
@@ -108,6 +127,8 @@ private:
     QString m_sentText;
     // The last receive ended because the user asked to stop.
     bool m_receiveStopped = false;
+    // The last receive ended because the line did not fall silent in time.
+    bool m_receiveCut = false;
     // Bytes of the last reply that arrived with a parity error.
     int m_parityErrors = 0;
     mutable std::mutex m_logMutex;

@@ -81,6 +81,12 @@ void CQuarvelApp::InitInstance(bool show) {
         frame->view()->DrawTrafficLine(received, trafficDisplayText(received, bytes));
         frame->history().add(QDateTime::currentDateTime(), received, bytes);
     });
+    m_host->setTrafficCutSink([frame](const platform::Bytes& written, std::size_t frameSize) {
+        frame->view()->DrawTrafficLine(
+            false, trafficDisplayText(false, written) + QStringLiteral("  ") +
+                       screenqt::TrafficHistory::cutText(written.size(), frameSize));
+        frame->history().addCut(QDateTime::currentDateTime(), written, frameSize);
+    });
 
     if (!m_options.documentPath.isEmpty()) frame->openFile(m_options.documentPath);
     // The size it comes back to from maximised: the last one, or a sensible first one.

@@ -103,6 +103,43 @@ TEST_F(QuarvelCliEndToEnd, InterruptPrintsWhatWasGatheredAndExits130) {
         EXPECT_TRUE(line[QStringLiteral("dir")].toString() != QStringLiteral("sent") ||
                     line == traffic.first());
     EXPECT_EQ(meter.requests().size(), 1u);
+    // Whatever the pass showed last, the status says it was stopped.
+    const QJsonArray status = doc[QStringLiteral("status")].toArray();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last()[QStringLiteral("text")].toString(), QStringLiteral("已停止"));
+}
+
+// Ctrl-C in the middle of a paced send (one byte a second): the send ends between
+// two bytes at once, the bytes that went out are a request cut short, not a sent
+// frame, and nothing follows.
+TEST_F(QuarvelCliEndToEnd, InterruptMidSendCutsTheRequestBetweenTwoBytes) {
+    QProcess cli;
+    cli.start(QStringLiteral(QUARVEL_CLI_PATH),
+              {QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini")),
+               QStringLiteral("--port"), slave, QStringLiteral("--setting"),
+               QStringLiteral("ZJYS=1000"), QStringLiteral("--setting"), QStringLiteral("COUNTFE=0"),
+               QStringLiteral("综合信息"), QStringLiteral("--tick"), QStringLiteral("当前日期"),
+               QStringLiteral("--press"), QStringLiteral("读数据")});
+    ASSERT_TRUE(cli.waitForStarted());
+    clock.sleepMs(2500);
+    const std::int64_t signalled = clock.tickMs();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    // The process itself needs its start and the JSON; the send ends within 50 ms.
+    EXPECT_LT(clock.tickMs() - signalled, 1000);
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QJsonObject doc = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const QJsonArray traffic = doc[QStringLiteral("traffic")].toArray();
+    ASSERT_EQ(traffic.size(), 1) << QJsonDocument(doc).toJson().toStdString();
+    EXPECT_EQ(traffic[0][QStringLiteral("dir")].toString(), QStringLiteral("cut"));
+    EXPECT_EQ(traffic[0][QStringLiteral("frame_bytes")].toInt(), 14);
+    const QString bytes = traffic[0][QStringLiteral("bytes")].toString();
+    EXPECT_TRUE(QStringLiteral("68 AA AA AA AA AA AA 68 01 02 43 F3 05 16").startsWith(bytes))
+        << bytes.toStdString();
+    EXPECT_LT(bytes.size(), 14 * 3 - 1);
+    EXPECT_TRUE(meter.requests().empty());
+    EXPECT_EQ(doc[QStringLiteral("status")].toArray().last()[QStringLiteral("text")].toString(),
+              QStringLiteral("已停止"));
 }
 
 TEST_F(QuarvelCliEndToEnd, UnknownCaptionIsAnErrorAndSendsNothing) {

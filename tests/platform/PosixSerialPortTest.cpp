@@ -231,6 +231,63 @@ TEST(PosixSerialPort, InputFlagsKeepBytesThatFailTheirParityCheck) {
         EXPECT_EQ(platform::inputModeFlags(c.current, c.check), c.expected) << c.current;
 }
 
+// Flags another program may have left on a device: every one the link depends on
+// is set on opening, whatever was there.
+TEST_F(PosixSerialPortTest, OpeningSetsEveryFlagTheLinkDependsOn) {
+    const int before = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(before, 0);
+    termios left{};
+    ASSERT_EQ(tcgetattr(before, &left), 0);
+    left.c_cflag |= CRTSCTS | HUPCL;
+    left.c_cflag &= ~static_cast<tcflag_t>(CLOCAL | CREAD);
+    left.c_iflag |= IXON | IXOFF | IXANY | ICRNL | ISTRIP;
+    left.c_oflag |= OPOST | ONLCR;
+    left.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(before, TCSANOW, &left);
+
+    PosixSerialPort port;
+    ASSERT_TRUE(port.open(m_slave)) << port.lastError().toStdString();
+    termios now{};
+    ASSERT_EQ(tcgetattr(before, &now), 0);
+    ::close(before);
+    const struct {
+        const char* name;
+        tcflag_t flags;
+        tcflag_t mask;
+        bool on;
+    } cases[] = {
+        {"CRTSCTS", now.c_cflag, CRTSCTS, false}, {"CLOCAL", now.c_cflag, CLOCAL, true},
+        {"CREAD", now.c_cflag, CREAD, true},      {"IXON", now.c_iflag, IXON, false},
+        {"IXOFF", now.c_iflag, IXOFF, false},     {"IXANY", now.c_iflag, IXANY, false},
+        {"ICRNL", now.c_iflag, ICRNL, false},     {"ISTRIP", now.c_iflag, ISTRIP, false},
+        {"OPOST", now.c_oflag, OPOST, false},     {"ICANON", now.c_lflag, ICANON, false},
+        {"ECHO", now.c_lflag, ECHO, false},       {"ISIG", now.c_lflag, ISIG, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ((c.flags & c.mask) != 0, c.on) << c.name;
+
+    // The same holds for the flags themselves, as a real port gets them.
+    termios all{};
+    all.c_cflag = ~tcflag_t{0} & ~static_cast<tcflag_t>(CLOCAL | CREAD);
+    all.c_iflag = ~tcflag_t{0};
+    all.c_oflag = ~tcflag_t{0};
+    all.c_lflag = ~tcflag_t{0};
+    platform::rawLineFlags(all);
+    EXPECT_EQ(all.c_cflag & (CRTSCTS | CLOCAL | CREAD), CLOCAL | CREAD);
+    EXPECT_EQ(all.c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(all.c_oflag & OPOST, 0u);
+    EXPECT_EQ(all.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(all.c_cc[VMIN], 0);
+    EXPECT_EQ(all.c_cc[VTIME], 0);
+}
+
+TEST_F(PosixSerialPortTest, AFrameWrittenInOneGoArrivesWhole) {
+    PosixSerialPort port;
+    ASSERT_TRUE(port.open(m_slave));
+    ASSERT_TRUE(port.writeBytes(everyByteValue()));
+    EXPECT_EQ(masterRead(256), everyByteValue());
+    EXPECT_TRUE(port.drainWithin(100, {}));
+}
+
 TEST(PosixSerialPort, ParityMarksAreReadBackIntoTheBytesAsTheyCame) {
     const struct {
         Bytes raw;

@@ -3,6 +3,8 @@
 
 #include "ProllenFixture.h"
 #include "tests/quarvel_link/ProbePort.h"
+#include "tests/support/GarbagePeer.h"
+#include "tests/support/LateClock.h"
 
 namespace prollen_test {
 namespace {
@@ -348,6 +350,141 @@ TEST_F(LinkFixture, OneAndAHalfStopBitsSetAsTwoSaysSoInTheStatusPane) {
     ASSERT_TRUE(comm.OpenPort());
     EXPECT_EQ(line.lineSettings().stopBits, platform::StopBits::Two);
     EXPECT_EQ(host.status, QStringList{QStringLiteral("1.5 位停止位不受支持，已按 2 位设置")});
+}
+
+}  // namespace
+}  // namespace prollen_test
+
+namespace prollen_test {
+namespace {
+
+TEST_F(LinkFixture, StopEndsASendBetweenTwoBytesAndNothingFollows) {
+    const struct {
+        const char* name;
+        int prechar;
+        int stopAtMs;
+        Bytes written;  // on the line
+        std::size_t frameSize;
+    } cases[] = {
+        {"before the request", 0, 0, {}, 15},
+        {"between bytes at ZJYS 1000", 0, 3500, {0x68, 0x66, 0x55, 0x44}, 15},
+        {"in the preamble's pause", 1, 25, {0xFE, 0xFE, 0xFE, 0xFE}, 19},
+    };
+    set("CZJYS", 1);
+    set("ZJYS", QStringLiteral("1000"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("PRECHAR", c.prechar);
+        host.clear();
+        line.clearHistory();
+        const std::int64_t stopAt = clock.tickMs() + c.stopAtMs;
+        host.stopWhen = [&] { return clock.tickMs() >= stopAt; };
+        meter.arm(kReply901F, 15);
+        Bytes out;
+        EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
+        EXPECT_LE(clock.tickMs(), stopAt + 50);
+        EXPECT_EQ(line.hostWritten(), c.written);
+        EXPECT_TRUE(readTicks().empty());  // no reply was waited for
+        // Cut short: recorded as such, never as sent.
+        EXPECT_TRUE(host.trafficLines.empty());
+        if (c.written.empty()) {
+            EXPECT_TRUE(host.cutLines.empty());
+        } else {
+            ASSERT_EQ(host.cutLines.size(), 1u);
+            EXPECT_EQ(host.cutLines[0].written, c.written);
+            EXPECT_EQ(host.cutLines[0].frameSize, c.frameSize);
+        }
+        EXPECT_FALSE(line.dtr());
+        host.stopWhen = nullptr;
+        meter.arm({}, 0);
+        clock.advance(20000);  // whatever the meter still had on its way
+        line.hostPort().purgeInput();
+    }
+}
+
+TEST(ProllenPacing, LateWakeUpsDoNotAddUpOverAFrame) {
+    testing_support::LateClock clock(3);
+    platform::MemoryLine line{clock};
+    platform::MemorySettingsStore store;
+    testing_support::RecordingHost host;
+    ScriptedMeter meter;
+    line.attach(&meter);
+    prollen::CProllenComm comm{line.hostPort(), clock, store, host};
+    store.writeText(QStringLiteral("test"), QStringLiteral("DEVICE"), QStringLiteral("112233445566"));
+    store.writeInt(QStringLiteral("test"), QStringLiteral("CZJYS"), 1);
+    ASSERT_TRUE(comm.OpenPort());
+    line.clearHistory();
+    meter.arm(kReply901F, 15, 5);
+    Bytes out;
+    ASSERT_TRUE(comm.ReadData(0x901F, 4, out));
+    std::vector<std::int64_t> sent, read;
+    for (const auto& e : line.history()) (e.toHost ? read : sent).push_back(e.tickMs);
+    ASSERT_EQ(sent.size(), 15u);
+    ASSERT_EQ(read.size(), 18u);
+    // Byte n at the n-th deadline from the first, at most one late wake-up behind.
+    for (std::size_t n = 1; n < sent.size(); ++n)
+        EXPECT_LE(sent[n] - sent[0], static_cast<std::int64_t>(n) * 10 + 3) << n;
+    for (std::size_t n = 1; n < read.size(); ++n)
+        EXPECT_LE(read[n] - read[0], static_cast<std::int64_t>(n) * 10 + 3) << n;
+    line.attach(nullptr);
+}
+
+TEST_F(LinkFixture, AShortReplyThatClaimsALongBlockEndsWithinItsReplyWait) {
+    set("CMLDDSJ", 1);
+    set("MLDDSJ", QStringLiteral("500"));
+    // L = 255, but only ten data bytes come.
+    const Bytes shortReply{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x81, 0xFF,
+                           0x52, 0x07, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A};
+    meter.arm(shortReply, 19);
+    Bytes out;
+    const std::int64_t begin = clock.tickMs();
+    EXPECT_FALSE(comm.ReadBlock({0x1F, 0xD4, 0x01}, true, out));
+    // The reply wait, plus 268 bytes at 15 ms each (the receive pause is longer
+    // than a byte's 9.2 ms at 1200 bit/s), plus one read: not 255 reads of 120 ms.
+    EXPECT_LE(clock.tickMs() - begin, 500 + 268 * 15 + 120 + 50);
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("应答帧长度不正确"));
+}
+
+TEST_F(LinkFixture, APortThatCannotSendEndsThePassNamingTheDevice) {
+    line.setDrainStalls(true);
+    Bytes out;
+    const std::int64_t begin = clock.tickMs();
+    EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
+    // 15 bytes at 1200 bit/s, 5 data bits, even parity, one stop bit: 100 ms + 500 ms.
+    EXPECT_LE(clock.tickMs() - begin, 100 + 500 + 10);
+    EXPECT_TRUE(host.lastStatus().contains(line.openedDevice())) << host.lastStatus().toStdString();
+    EXPECT_TRUE(host.passEnded);
+    EXPECT_TRUE(host.trafficLines.empty());
+    ASSERT_EQ(host.cutLines.size(), 1u);
+    EXPECT_TRUE(readTicks().empty());
+}
+
+// A peer that sends garbage for ever, at the default settings: each read ends
+// within twice the reply wait plus one second, and says why.
+TEST(ProllenPtyGarbage, EachRequestEndsWithinTwiceTheReplyWaitPlusOneSecond) {
+    testing_support::GarbagePeer peer;
+    ASSERT_TRUE(peer.ok());
+    platform::SystemClock clock;
+    platform::MemorySettingsStore store;
+    store.writeText(QStringLiteral("test"), QStringLiteral("COM1"), peer.slavePath());
+    store.writeInt(QStringLiteral("test"), QStringLiteral("DATA"), 8);
+    testing_support::RecordingHost host;
+    const auto port = platform::makeSystemSerialPort();
+    prollen::CProllenComm comm{*port, clock, store, host};
+    ASSERT_TRUE(comm.OpenPort()) << port->lastError().toStdString();
+    peer.start();
+    for (int request = 0; request < 2; ++request) {
+        host.clear();
+        Bytes out;
+        const std::int64_t begin = clock.tickMs();
+        EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
+        EXPECT_LE(clock.tickMs() - begin, 2 * 3000 + 1000);
+        EXPECT_FALSE(host.lastStatus().isEmpty());
+        host.clear();
+        const std::int64_t blockBegin = clock.tickMs();
+        comm.ReadBlock({0x1F, 0xD4, 0x01}, true, out);
+        EXPECT_LE(clock.tickMs() - blockBegin, 2 * 3000 + 1000);
+    }
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(CommandCycle, NoPreambleAndTwoTrailersGoOnTheWireAndTheMeterStillAnswers)
 
 TEST_F(CommandCycle, StopEndsTheItemAfterTheCurrentRequestWithoutThePause) {
     silence();
-    host.stop = true;
+    // Stop once the request is out: its reply handling runs (and ends at once).
+    host.stopWhen = [this] { return line.hostWritten().size() >= kRead9010.size(); };
     quarvel::RunCommandCycle(kRead9010, kStatus, handler(), 1, 5, 800);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(now(), handlerEnd);

@@ -73,16 +73,18 @@ TEST_F(LinkTiming, GapUnder200MsKeepsTheReplyWholeAndLongerGapSplitsIt) {
 
 TEST_F(LinkTiming, BytesKeepComingPastTheBudgetAndTheReplyIsReadToItsEnd) {
     set("MMDDSJ", 800);  // budget 100 ms
-    reply(kReadReply, 550, 100);
+    // Read to its end, well past the budget (though not past twice the time-out).
+    reply(kReadReply, 550, 50);
     const auto begin = now();
     EXPECT_EQ(comm.ReceiveFrame(), kReadReply);
-    EXPECT_GE(now() - begin, 550 + 100 * static_cast<int>(kReadReply.size() - 1) + 200);
+    EXPECT_GE(now() - begin, 550 + 50 * static_cast<int>(kReadReply.size() - 1) + 200);
     EXPECT_TRUE(host.status.isEmpty());
 }
 
 TEST_F(LinkTiming, ALineThatNeverFallsSilentStillEndsTheReply) {
     reply(Bytes(5000, 0x55), 500, 10);
-    EXPECT_EQ(comm.ReceiveFrame().size(), 4096u);
+    // One byte more than the longest frame with a 16-byte preamble (16 + 12 + 255).
+    EXPECT_EQ(comm.ReceiveFrame().size(), 284u);
 }
 
 TEST_F(LinkTiming, SendingPacesEveryByteWithTheByteDelayReadAtEachSend) {

@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "ProbePort.h"
 #include "quarvel/link/CommandCycle.h"
+#include "tests/support/LateClock.h"
 
 using platform::Bytes;
 
@@ -184,6 +185,168 @@ TEST_F(LinkWaits, OneAndAHalfStopBitsSetAsTwoSaysSoInTheStatusPane) {
     set("STOP", 20);
     ASSERT_TRUE(comm.OpenPort());
     EXPECT_TRUE(host.status.isEmpty());
+}
+
+// A request of 16 bytes: read D41F from the wildcard address, FE FE in front.
+const Bytes kRequest{0xFE, 0xFE, 0x68, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                     0xAA, 0x68, 0x01, 0x02, 0x52, 0x07, 0x28, 0x16};
+
+TEST(LinkStop, StopEndsASendBetweenTwoBytesAndNothingFollows) {
+    const struct {
+        const char* name;
+        int zjys;
+        int stopAfterMs;      // from the start of the pass; -1: before it
+        std::size_t written;  // bytes on the line
+        bool whole;           // the frame went out whole (Stop in the last pause)
+    } cases[] = {
+        {"before the request", 1000, -1, 0, false},
+        {"between bytes at ZJYS 1000", 1000, 3500, 4, false},
+        {"between bytes at the default ZJYS", 10, 55, 6, false},
+        {"in the pause after the last byte", 1000, 15500, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.settings.writeInt(quarvel::kSection, QStringLiteral("ZJYS"), c.zjys);
+        ASSERT_TRUE(rig.comm.OpenPort());
+        const std::int64_t begin = rig.clock.tickMs();
+        const std::int64_t stopAt = begin + std::max(c.stopAfterMs, 0);
+        rig.host.stopWhen = [&] { return rig.clock.tickMs() >= stopAt; };
+        int replies = 0;
+        // Two items, as a screen runs them: nothing of the second goes out.
+        for (int item = 0; item < 2 && (item == 0 || !quarvel::StopRequested()); ++item)
+            quarvel::RunCommandCycle(
+                kRequest, QStringLiteral("正在抄读"),
+                [&] {
+                    ++replies;
+                    rig.comm.CheckReply();
+                },
+                1, 1, 800);
+        EXPECT_LE(rig.clock.tickMs(), stopAt + 50);
+        EXPECT_EQ(rig.line.hostWritten(), Bytes(kRequest.begin(), kRequest.begin() + c.written));
+        if (c.whole) {
+            // A whole frame is a sent frame; its receive ends at once, unjudged.
+            ASSERT_EQ(rig.host.trafficLines.size(), 2u);
+            EXPECT_EQ(rig.host.trafficLines[0].bytes, kRequest);
+            EXPECT_TRUE(rig.host.cutLines.empty());
+            EXPECT_EQ(replies, 1);
+            continue;
+        }
+        // Cut short: recorded as such, never as sent, not in the log, no reply read.
+        EXPECT_TRUE(rig.host.trafficLines.empty());
+        EXPECT_TRUE(rig.comm.TrafficLog().isEmpty());
+        EXPECT_EQ(replies, 0);
+        if (c.written == 0) {
+            EXPECT_TRUE(rig.host.cutLines.empty());
+            continue;
+        }
+        ASSERT_EQ(rig.host.cutLines.size(), 1u);
+        EXPECT_EQ(rig.host.cutLines[0].written, rig.line.hostWritten());
+        EXPECT_EQ(rig.host.cutLines[0].frameSize, kRequest.size());
+        EXPECT_TRUE(rig.line.rts());  // the lines are back to their level after a send
+    }
+}
+
+TEST(LinkPacing, LateWakeUpsDoNotAddUpOverAFrame) {
+    testing_support::LateClock clock(3);
+    platform::MemoryLine line{clock};
+    platform::MemorySettingsStore settings;
+    testing_support::RecordingHost host;
+    RecordingSound sound{clock};
+    quarvel::CCommunication comm{line.hostPort(), clock, settings, host, sound};
+    settings.writeInt(quarvel::kSection, QStringLiteral("RECEIVEDELAY"), 0);
+    ASSERT_TRUE(comm.OpenPort());
+
+    // Sending: byte n leaves at start + n x 10 ms, never later by more than one wake-up.
+    const std::int64_t start = clock.tickMs();
+    ASSERT_TRUE(comm.SendFrame(kRequest));
+    std::vector<std::int64_t> sent, read;
+    for (const auto& e : line.history()) (e.toHost ? read : sent).push_back(e.tickMs - start);
+    ASSERT_EQ(sent.size(), kRequest.size());
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+        EXPECT_GE(sent[n], static_cast<std::int64_t>(n) * 10) << n;
+        EXPECT_LE(sent[n], static_cast<std::int64_t>(n) * 10 + 3) << n;
+    }
+    EXPECT_LE(clock.tickMs() - start, 16 * 10 + 3);
+
+    // Receiving a reply that is all there: one read each 10 ms from the first.
+    line.clearHistory();
+    line.deliverToHost(kReadReply, clock.tickMs());
+    EXPECT_EQ(comm.ReceiveFrame(), kReadReply);
+    for (const auto& e : line.history()) read.push_back(e.tickMs);
+    ASSERT_EQ(read.size(), kReadReply.size());
+    for (std::size_t n = 0; n < read.size(); ++n)
+        EXPECT_LE(read[n] - read[0], static_cast<std::int64_t>(n) * 10 + 3) << n;
+}
+
+TEST(LinkReceive, ALineThatNeverFallsSilentEndsByLengthOrByTime) {
+    const std::int64_t timeoutBudget = 2000 - 200;  // defaults: MMDDSJ - 200 ms
+    const struct {
+        const char* name;
+        Bytes stream;
+        int spacingMs;
+        QString status;
+    } cases[] = {
+        {"noise", Bytes(5000, 0x55), 1,
+         QStringLiteral("接收不正确！已收到 284 字节，线路仍未停顿")},
+        {"an endless FE preamble", Bytes(5000, 0xFE), 1,
+         QStringLiteral("接收不正确！已收到 284 字节，线路仍未停顿")},
+        {"a frame, then more", [] {
+             Bytes b = kReadReply;
+             b.resize(5000, 0x00);
+             return b;
+         }(),
+         2, QStringLiteral("接收不正确！已收到 284 字节，线路仍未停顿")},
+        {"a slow talker, never 200 ms apart", Bytes(100, 0x55), 150,
+         QStringLiteral("接收不正确！3600 ms 后线路仍未停顿")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_TRUE(rig.comm.OpenPort());
+        rig.line.deliverToHost(c.stream, rig.clock.tickMs() + 100, c.spacingMs);
+        quarvel::g_alarmBeep = 1;
+        const std::int64_t begin = rig.clock.tickMs();
+        EXPECT_TRUE(rig.comm.CheckReply().empty());
+        quarvel::g_alarmBeep = 0;
+        std::int64_t tuneMs = 0;  // the tune takes its time on the clock too
+        for (const auto& tone : rig.sound.tones) tuneMs += tone.second;
+        EXPECT_LE(rig.clock.tickMs() - begin - tuneMs, 2 * timeoutBudget + 1000);
+        EXPECT_EQ(quarvel::g_replyOk, 0);
+        EXPECT_TRUE(rig.comm.ReceiveCut());
+        EXPECT_EQ(rig.host.status, QStringList{c.status});
+        // Tune 2, as for any bad reply.
+        ASSERT_FALSE(rig.sound.tones.empty());
+        EXPECT_EQ(rig.sound.tones.front().first, 768);
+        EXPECT_EQ(rig.sound.tones.at(1).first, 1536);
+        ASSERT_EQ(rig.host.trafficLines.size(), 1u);
+        EXPECT_LE(rig.host.trafficLines[0].bytes.size(), 284u);
+    }
+}
+
+TEST_F(LinkWaits, APortThatCannotSendEndsThePassNamingTheDevice) {
+    line.setDrainStalls(true);
+    host.clear();
+    const std::int64_t begin = now();
+    EXPECT_FALSE(comm.SendFrame(kRequest));
+    // 16 bytes at 1200 bit/s, 8E1, paced by 10 ms: 160 ms, then 147 ms + 500 ms margin.
+    EXPECT_LE(now() - begin, 160 + 147 + 500 + 10);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].contains(line.openedDevice())) << host.messages[0].toStdString();
+    EXPECT_TRUE(host.passEnded);
+    EXPECT_TRUE(host.trafficLines.empty());
+    ASSERT_EQ(host.cutLines.size(), 1u);
+    EXPECT_TRUE(comm.TrafficLog().isEmpty());
+
+    // A Stop during such a drain ends it within one step, without a message.
+    host.clear();
+    host.passEnded = false;
+    stopAt(now() + 160 + 100);
+    const std::int64_t stopTick = now() + 160 + 100;
+    EXPECT_FALSE(comm.SendFrame(kRequest));
+    EXPECT_LE(now(), stopTick + 50);
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_FALSE(host.passEnded);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "quarvel/link/CommandCycle.h"
 #include "sim/MeterSim.h"
 #include "sim/PtyMeterServer.h"
+#include "tests/support/GarbagePeer.h"
 
 using platform::Bytes;
 
@@ -120,6 +121,47 @@ TEST_F(PtyLink, ShortGapKeepsTheReplyLongGapCutsItAndBadChecksumIsReported) {
         runItem();
         EXPECT_EQ(host.status.value(1), c.status);
         clock.sleepMs(c.pauseMs);  // the cut-off rest arrives and the next send purges it
+    }
+}
+
+// A peer that sends garbage for ever, at the default settings: each request ends
+// within twice the time-out budget (MMDDSJ - 200 ms from the start of the
+// receive) plus one second, with the reply error text, and the pass goes on.
+TEST(PtyGarbage, EachRequestEndsWithinTwiceTheTimeoutBudgetPlusOneSecond) {
+    platform::SystemClock clock;
+    platform::MemorySettingsStore settings;
+    settings.writeInt(quarvel::kSection, QStringLiteral("COMPORT"), 1);
+    testing_support::RecordingHost host;
+    platform::SilentSound sound{clock};
+    const auto port = platform::makeSystemSerialPort();
+    quarvel::CCommunication comm{*port, clock, settings, host, sound};
+    quarvel::CommBinding binding{comm};
+    const std::int64_t budgetMs = 2000 - 200;
+    const struct {
+        int burst, everyMs, requests;
+    } talkers[] = {
+        {4, 2, 2},    // fast: ends by the longest frame's length, and the pass goes on
+        {1, 150, 1},  // slow, but never 200 ms of silence: ends by time
+    };
+    for (const auto& t : talkers) {
+        SCOPED_TRACE(t.everyMs);
+        testing_support::GarbagePeer peer;
+        ASSERT_TRUE(peer.ok());
+        settings.writeText(quarvel::kSection, QStringLiteral("COM1"), peer.slavePath());
+        ASSERT_TRUE(comm.OpenPort()) << port->lastError().toStdString();
+        peer.start(t.burst, t.everyMs);
+        for (int request = 0; request < t.requests; ++request) {
+            host.clear();
+            quarvel::g_replyOk = 0;
+            const std::int64_t begin = clock.tickMs();
+            quarvel::RunCommandCycle(
+                kRead9010, QStringLiteral("正在抄读"), [&] { comm.CheckReply(); }, 1, 1, 0);
+            EXPECT_LE(clock.tickMs() - begin, 2 * budgetMs + 1000);
+            EXPECT_EQ(quarvel::g_replyOk, 0);
+            EXPECT_TRUE(host.lastStatus().startsWith(QStringLiteral("接收不正确！")))
+                << host.lastStatus().toStdString();
+        }
+        comm.port().close();
     }
 }
 

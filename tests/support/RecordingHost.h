@@ -46,11 +46,16 @@ public:
         std::lock_guard lock(m_mutex);
         trafficLines.push_back({received, bytes});
     }
+    void trafficCut(const platform::Bytes& written, std::size_t frameSize) override {
+        std::lock_guard lock(m_mutex);
+        cutLines.push_back({written, frameSize});
+    }
+    void endPass() override { passEnded = true; }
     void trace(const QString& text) override {
         std::lock_guard lock(m_mutex);
         traces.push_back(text);
     }
-    bool stopRequested() const override { return stop || (stopWhen && stopWhen()); }
+    bool stopRequested() const override { return stop || passEnded || (stopWhen && stopWhen()); }
 
     QString lastStatus() const { return status.isEmpty() ? QString() : status.back(); }
     void clear() {
@@ -60,6 +65,7 @@ public:
         captions.clear();
         confirmations.clear();
         trafficLines.clear();
+        cutLines.clear();
         traces.clear();
     }
 
@@ -70,6 +76,12 @@ public:
     QStringList confirmations;
     QStringList traces;
     std::vector<TrafficLine> trafficLines;
+    struct CutLine {
+        platform::Bytes written;
+        std::size_t frameSize;
+    };
+    std::vector<CutLine> cutLines;  // requests cut short, never in trafficLines
+    bool passEnded = false;         // the link ended the pass (endPass)
     std::deque<bool> answers;   // answers to the next confirmations, in order
     bool defaultAnswer = true;  // answer once the script is used up
     bool stop = false;

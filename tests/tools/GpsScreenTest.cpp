@@ -83,6 +83,26 @@ TEST_F(GpsScreen, ALockedRecordSetsTheClockAndTheStoredSettingsStay) {
         QStringLiteral("1 42 09 30 00 20 26 03 15 00 00 00 00 00 00 00 00 24 0D ")));
 }
 
+TEST_F(GpsScreen, StopDuringTheFirstListenSaysSoOnceAndShowsNoBox) {
+    setInt("BAUD", 9600);
+    FixedReceiver receiver(clock, MarchRecord(0x09));
+    attach(&receiver);
+    driver.choice(QStringLiteral("GPS串口选择")) = 0;
+    const std::int64_t stopAt = clock.tickMs() + 300;  // before the first record
+    host.stopWhen = [&] { return clock.tickMs() >= stopAt; };
+    press();
+    host.stopWhen = nullptr;
+    attach(nullptr);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(host.status, QStringList{QStringLiteral("已停止")});
+    EXPECT_LE(clock.tickMs(), stopAt + 50);
+    EXPECT_TRUE(clockUntouched());
+    // The port is back on the meter settings.
+    ASSERT_EQ(receiver.settings.size(), 2u);
+    EXPECT_EQ(receiver.settings[1].baud, 9600);
+    expectSettingsUntouched();
+}
+
 TEST_F(GpsScreen, EarlyMorningBeijingTimeIsThePreviousDayInUniversalTime) {
     FixedReceiver receiver(clock, MarchRecord(0x05));
     attach(&receiver);

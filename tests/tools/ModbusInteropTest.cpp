@@ -24,7 +24,7 @@ protected:
 #ifndef MODBUS_RTU_SERVER_PATH
         GTEST_SKIP() << "libmodbus (libmodbus-dev) was not found when the tests were built";
 #else
-        server.start(QStringLiteral(MODBUS_RTU_SERVER_PATH), {});
+        server.start(QStringLiteral(MODBUS_RTU_SERVER_PATH), serverArguments);
         ASSERT_TRUE(server.waitForStarted(5000));
         ASSERT_TRUE(server.waitForReadyRead(5000));
         const QString path = QString::fromLocal8Bit(server.readLine()).trimmed();
@@ -48,6 +48,7 @@ protected:
         }
     }
 
+    QStringList serverArguments;
     QProcess server;
     platform::SystemClock clock;
     std::unique_ptr<platform::SerialPort> port = platform::makeSystemSerialPort();
@@ -94,6 +95,32 @@ TEST_F(LibmodbusSlave, AFrameWrappedInTheMeterPreambleIsIgnoredByAStandardSlave)
     const quarvel::ModbusReply reply = quarvel::CheckModbusReply(comm.ReceiveFrame(), 0x01, 2);
     ASSERT_EQ(reply.verdict, quarvel::ModbusVerdict::Accepted);
     EXPECT_EQ(reply.frame, (Bytes{0x01, 0x03, 0x04, 0x40, 0x78, 0x00, 0x00, 0x6F, 0xEA}));
+}
+
+// A slave that takes a gap of more than 1.5 character times (1.7 ms at 9600
+// bit/s) inside a request as its end, as the Modbus RTU standard has it.
+class StandardTimingSlave : public LibmodbusSlave {
+protected:
+    StandardTimingSlave() { serverArguments = {QStringLiteral("1719")}; }
+};
+
+TEST_F(StandardTimingSlave, TheRequestGoesOutInOneWriteAtTheDefaultByteDelay) {
+    // The default ZJYS of 10 ms: paced byte by byte, every gap would end the request.
+    settings.writeInt(quarvel::kSection, QStringLiteral("ZJYS"), 10);
+    quarvel::CModbus1 screen;
+    screen.opening();
+    anhui_test::ScreenDriver driver(screen);
+    driver.tick(QStringLiteral("有功总功率")) = true;
+    driver.press(QStringLiteral("抄  读"));
+    EXPECT_EQ(driver.text(QStringLiteral("有功总功率值")), QStringLiteral("3.875000"));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("校验和正确!"));
+    ASSERT_EQ(host.trafficLines.size(), 2u);
+    EXPECT_EQ(host.trafficLines[0].bytes, (Bytes{0x01, 0x03, 0x04, 0x33, 0x00, 0x02, 0x35, 0x34}));
+
+    // The same request paced by the byte delay is dropped by this slave.
+    host.clear();
+    ASSERT_TRUE(comm.SendFrame(quarvel::ModbusReadRequest(0x01, 0x0433, 2)));
+    EXPECT_TRUE(comm.ReceiveFrame().empty());
 }
 
 }  // namespace

@@ -97,6 +97,32 @@ TEST_F(ModbusScreen, EachFaultOfTheSlaveIsToldApart) {
     }
 }
 
+TEST_F(ModbusScreen, ARequestGoesOutInOneWriteWhateverTheByteDelay) {
+    setInt("ZJYS", 1000);
+    box("有功总功率") = true;
+    read();
+    const auto history = line.history();
+    ASSERT_FALSE(history.empty());
+    for (const auto& e : history)
+        if (!e.toHost) EXPECT_EQ(e.tickMs, history.front().tickMs);
+    EXPECT_EQ(value("有功总功率"), QStringLiteral("3.875000"));
+}
+
+TEST_F(ModbusScreen, AReplyCutShortByStopIsNotJudged) {
+    // Stop once six bytes of the reply were read: its start is there, its CRC not.
+    host.stopWhen = [this] { return line.hostRead().size() >= 6; };
+    quarvel::g_alarmBeep = 1;
+    box("A相电压") = true;
+    read();
+    quarvel::g_alarmBeep = 0;
+    host.stopWhen = nullptr;
+    EXPECT_EQ(line.hostRead().size(), 6u);
+    EXPECT_FALSE(host.status.contains(QStringLiteral("校验和错误!")));
+    EXPECT_FALSE(host.status.contains(QStringLiteral("校验和正确!")));
+    EXPECT_EQ(quarvel::g_replyOk, 0);
+    EXPECT_TRUE(value("A相电压").isEmpty());
+}
+
 TEST_F(ModbusScreen, FailuresCountAgainstTheQuota) {
     setInt("FAILURECOUNT", 3);
     driver.text(QStringLiteral("表地址")) = QStringLiteral("F1");

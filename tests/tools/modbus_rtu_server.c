@@ -3,7 +3,10 @@
  * (the Modbus meter's map). It is served on a pseudo-terminal: libmodbus opens
  * one pseudo-terminal, a bridge copies bytes to and from a second one, and the
  * path of that second one is printed on the first line of stdout for the reader
- * to open. Runs until SIGTERM, SIGINT or the end of stdin. */
+ * to open. Runs until SIGTERM, SIGINT or the end of stdin.
+ * An optional argument is the longest gap in microseconds allowed between two
+ * bytes of a request: with 1719 (1.5 character times at 9600 bit/s) the slave
+ * drops a request that arrives with gaps, as a standard RTU slave does. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -74,7 +77,7 @@ static void *watch_stdin(void *unused) {
     exit(0);
 }
 
-int main(void) {
+int main(int argc, char **argv) {
     char server_path[128], client_path[128];
     masters[0] = open_master(server_path, sizeof server_path);
     masters[1] = open_master(client_path, sizeof client_path);
@@ -89,6 +92,10 @@ int main(void) {
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
         return 1;
+    }
+    if (argc > 1) {
+        long gap = strtol(argv[1], NULL, 10);
+        if (gap > 0) modbus_set_byte_timeout(ctx, (uint32_t)(gap / 1000000), (uint32_t)(gap % 1000000));
     }
     modbus_mapping_t *map = modbus_mapping_new_start_address(0, 0, 0, 0, 0x0421, 62, 0, 0);
     if (!map) {

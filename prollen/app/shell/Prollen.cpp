@@ -72,6 +72,9 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
         frame->view()->ShowTraffic(received, bytes);
         frame->history().add(QDateTime::currentDateTime(), received, bytes);
     });
+    m_host->setTrafficCutSink([frame](const platform::Bytes& written, std::size_t frameSize) {
+        frame->history().addCut(QDateTime::currentDateTime(), written, frameSize);
+    });
     // The size it comes back to from maximised: the last one, or a sensible first one.
     screenqt::restoreWindowGeometry(*frame, *m_settings, QSize(1000, 700));
     platform::SettingsStore* settings = m_settings.get();

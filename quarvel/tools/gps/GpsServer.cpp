@@ -75,6 +75,12 @@ void CGpsServer::setTime() {
     // The listen's traffic joins the program's log.
     for (const QString& line : listen.TrafficLog()) g_comm->LogTraffic(true, line.mid(2));
 
+    if (StopRequested()) {
+        // Stopped: say so once, judge nothing, and put the meter settings back quietly.
+        ShowStatusText(QStringLiteral("已停止"));
+        g_comm->OpenPort();
+        return;
+    }
     if (received.empty()) {
         host.message(QStringLiteral("没有收到GPS接收机的数据（串口%1，%2）").arg(port).arg(device));
     } else if (!record.valid) {

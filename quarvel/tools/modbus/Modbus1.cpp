@@ -150,15 +150,25 @@ void CModbus1::readData() {
     const int registers = (last - first) * 2 + 2;
     const Bytes request =
         ModbusReadRequest(slave, registerOf(first), static_cast<std::uint16_t>(registers));
+    // One write: paced by ZJYS every gap would exceed Modbus RTU's 1.5 character
+    // times and a standard slave would drop the request.
     RunCommandCycle(
         request, QStringLiteral("正在抄读"),
         [this, slave, first, registers] { handleReply(slave, first, registers); },
-        settings.successCount, settings.failureCount, settings.mlys);
+        settings.successCount, settings.failureCount, settings.mlys,
+        CCommunication::SendMode::Whole);
     showFields();
 }
 
 void CModbus1::handleReply(std::uint8_t slave, int first, int registers) {
     const Bytes reply = g_comm->ReceiveFrame();
+    // A reply cut short by Stop is not judged; one cut off on a line that never
+    // fell silent has been reported by the link.
+    if (g_comm->ReceiveStopped()) return;
+    if (g_comm->ReceiveCut()) {
+        if (g_alarmBeep) AlarmBeep(2);
+        return;
+    }
     const ModbusReply checked = CheckModbusReply(reply, slave, registers);
     switch (checked.verdict) {
         case ModbusVerdict::Empty:  // the link reported the time-out
