@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "common/platform/UserHost.h"
@@ -39,6 +40,12 @@ public:
     void traffic(bool received, const platform::Bytes& bytes) override;
     void trace(const QString& text) override;
     bool stopRequested() const override;
+    // The screen framework's progress: "第 n / N 项" on one line of the progress output, rewritten in place; the
+    // line is cleared when the pass ends. Never part of the JSON.
+    void progress(int done, int total);
+    // Where progress goes: standard error when it is a terminal (the default), else
+    // nowhere, so a script reading the output or a log file gets none of it.
+    void setProgressOutput(std::FILE* stream) { m_progressOut = stream; }
 
     // Hands over what was recorded since the last call and starts afresh.
     Records take();
@@ -51,6 +58,8 @@ private:
     const std::int64_t m_startMs;
     mutable std::mutex m_mutex;
     Records m_records;
+    std::FILE* m_progressOut = nullptr;
+    bool m_progressShown = false;
 };
 
 }  // namespace cli

@@ -17,12 +17,15 @@ class GuiHost : public QObject, public StoppableHost {
 public:
     using StatusSink = std::function<void(const QString& text, int pane)>;
     using TrafficSink = std::function<void(bool received, const platform::Bytes& bytes)>;
+    using ProgressSink = std::function<void(int done, int total)>;
 
     explicit GuiHost(QObject* parent = nullptr);
 
     // Where status texts and traffic lines go; both run on the UI thread.
     void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
     void setTrafficSink(TrafficSink sink) { m_trafficSink = std::move(sink); }
+    // Where a pass's "第 n / N 项" goes (the main window's status bar); UI thread.
+    void setProgressSink(ProgressSink sink) { m_progressSink = std::move(sink); }
 
     void showStatus(const QString& text, int pane = 0) override;
     void message(const QString& text, const QString& caption = {},
@@ -31,6 +34,9 @@ public:
                  platform::MessageIcon icon = platform::MessageIcon::Question) override;
     void traffic(bool received, const platform::Bytes& bytes) override;
     void trace(const QString& text) override;
+    // Where a pass stands (the screen framework's progress listener), marshalled
+    // to the UI thread like the status texts.
+    void progress(int done, int total);
 
 protected:
     // The boxes themselves, on the UI thread; tests replace them.
@@ -46,6 +52,7 @@ private:
 
     StatusSink m_statusSink;
     TrafficSink m_trafficSink;
+    ProgressSink m_progressSink;
 };
 
 }  // namespace screenqt
