@@ -166,6 +166,29 @@ TEST_F(QuarvelDesktop, ScreensOpeningWithTheZeroAddressGetTheDemoMetersAndAreAns
     }
 }
 
+TEST_F(QuarvelDesktop, TheJiangsuDisplayWindowFitsItsTitleAndItsBroadcastIsNamedSo) {
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        width = dialog->width();
+        title = dialog->windowTitle();
+        dialog->press(QStringLiteral("通  信"));
+        testing_support::waitUntil([&] { return !dialog->passRunning(); });
+        QApplication::processEvents();
+        dialog->reject();
+    });
+    app.mainFrame().action(QStringLiteral("江苏显示扩展"))->trigger();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
+    const auto& entries = app.mainFrame().history().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries.back().decoded.startsWith(QStringLiteral("广播显示(0F)  地址 999999999999")))
+        << entries.back().decoded.toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
