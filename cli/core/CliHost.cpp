@@ -1,6 +1,11 @@
 #include "CliHost.h"
 
 #include <QJsonObject>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "Interrupt.h"
 #include "common/platform/Clock.h"
@@ -8,6 +13,14 @@
 namespace cli {
 
 namespace {
+
+bool stderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
 
 QString iconName(platform::MessageIcon icon) {
     switch (icon) {
@@ -28,7 +41,10 @@ QString iconName(platform::MessageIcon icon) {
 }  // namespace
 
 CliHost::CliHost(platform::Clock& clock, bool confirmAnswer)
-    : m_clock(clock), m_answer(confirmAnswer), m_startMs(clock.tickMs()) {}
+    : m_clock(clock),
+      m_answer(confirmAnswer),
+      m_startMs(clock.tickMs()),
+      m_progressOut(stderrIsTerminal() ? stderr : nullptr) {}
 
 qint64 CliHost::elapsedMs() const {
     return m_clock.tickMs() - m_startMs;
@@ -90,6 +106,21 @@ void CliHost::trafficCut(const platform::Bytes& written, std::size_t frameSize) 
         {QStringLiteral("dir"), QStringLiteral("cut")},
         {QStringLiteral("bytes"), QString::fromStdString(platform::bytesToHex(written))},
         {QStringLiteral("frame_bytes"), static_cast<qint64>(frameSize)}});
+}
+
+void CliHost::progress(int done, int total) {
+    std::lock_guard lock(m_mutex);
+    if (!m_progressOut) return;
+    // Carriage return and erase-line keep it to one line of the terminal.
+    if (total > 0) {
+        const QByteArray text = QStringLiteral("\r第 %1 / %2 项\x1b[K").arg(done).arg(total).toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), m_progressOut);
+        m_progressShown = true;
+    } else if (m_progressShown) {
+        std::fputs("\r\x1b[K", m_progressOut);
+        m_progressShown = false;
+    }
+    std::fflush(m_progressOut);
 }
 
 bool CliHost::stopRequested() const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "common/platform/UserHost.h"
@@ -43,6 +44,12 @@ public:
     void trace(const QString& text) override;
     bool stopRequested() const override;
     void endPass() override;
+    // The screen framework's progress: "第 n / N 项" on one line of the progress output, rewritten in place; the
+    // line is cleared when the pass ends. Never part of the JSON.
+    void progress(int done, int total);
+    // Where progress goes: standard error when it is a terminal (the default), else
+    // nowhere, so a script reading the output or a log file gets none of it.
+    void setProgressOutput(std::FILE* stream) { m_progressOut = stream; }
 
     // The last text of the message pane since the last take() (empty when none).
     QString lastStatus() const;
@@ -58,6 +65,8 @@ private:
     mutable std::mutex m_mutex;
     Records m_records;
     std::atomic<bool> m_passEnded{false};
+    std::FILE* m_progressOut = nullptr;
+    bool m_progressShown = false;
 };
 
 }  // namespace cli

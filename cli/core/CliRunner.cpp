@@ -15,6 +15,7 @@
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen/Fields.h"
+#include "common/screen/PassProgress.h"
 
 namespace cli {
 
@@ -585,6 +586,14 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
     platform::Clock& clock =
         options.setSystemClock ? static_cast<platform::Clock&>(systemClock) : ownClock;
     CliHost host(clock, options.yes);
+    // Passes report where they stand through the screen framework; the host shows it.
+    struct ProgressToHost {
+        explicit ProgressToHost(CliHost& host) {
+            screen::setProgressListener(
+                [&host](int done, int total) { host.progress(done, total); });
+        }
+        ~ProgressToHost() { screen::setProgressListener({}); }
+    } progressToHost(host);
     LinkSetup setup{settings, host, clock, options.demo, options.port};
     std::unique_ptr<Attachment> attachment = program.attach(setup, error);
     if (!attachment) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
+#include <utility>
 
 #include "common/platform/SettingsStore.h"
 
@@ -139,9 +140,41 @@ void draw(QPainter& p, AppIcon which) {
 
 }  // namespace
 
+namespace {
+// Texts Qt's own Chinese translation lacks: the type column of the file dialog
+// names folders, drives and files through the file icon provider.
+class MissingQtChinese final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override {
+        if (!context || !sourceText) return {};
+        const QLatin1StringView where(context);
+        if (where != QLatin1StringView("QAbstractFileIconProvider") &&
+            where != QLatin1StringView("QFileIconProvider"))
+            return {};
+        static const std::pair<const char*, const char*> kTexts[] = {
+            {"Folder", "文件夹"},
+            {"File Folder", "文件夹"},
+            {"Drive", "驱动器"},
+            {"File", "文件"},
+            {"%1 File", "%1 文件"},
+            {"Alias", "别名"},
+            {"Shortcut", "快捷方式"},
+        };
+        for (const auto& [english, chinese] : kTexts)
+            if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
+        return {};
+    }
+};
+}  // namespace
+
 bool installQtChinese() {
     static bool loaded = false;
     if (loaded) return true;
+    // Asked after Qt's own translation (the translator installed last is asked first).
+    QCoreApplication::installTranslator(new MissingQtChinese(qApp));
     auto* translator = new QTranslator(qApp);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                           QStringLiteral("_"),

@@ -76,6 +76,20 @@ void GuiHost::trafficCut(const platform::Bytes& written, std::size_t frameSize) 
         QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
 }
 
+void GuiHost::progress(int done, int total) {
+    if (onOwnThread()) {
+        if (m_progressSink) m_progressSink(done, total);
+        return;
+    }
+    // Queued like the status texts, so both arrive in the order they were given.
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, total] {
+            if (m_progressSink) m_progressSink(done, total);
+        },
+        Qt::QueuedConnection);
+}
+
 void GuiHost::trace(const QString& text) {
     qDebug().noquote() << text;
 }

@@ -19,6 +19,7 @@ public:
     using TrafficSink = std::function<void(bool received, const platform::Bytes& bytes)>;
     using TrafficCutSink =
         std::function<void(const platform::Bytes& written, std::size_t frameSize)>;
+    using ProgressSink = std::function<void(int done, int total)>;
 
     explicit GuiHost(QObject* parent = nullptr);
 
@@ -26,6 +27,8 @@ public:
     void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
     void setTrafficSink(TrafficSink sink) { m_trafficSink = std::move(sink); }
     void setTrafficCutSink(TrafficCutSink sink) { m_trafficCutSink = std::move(sink); }
+    // Where a pass's "第 n / N 项" goes (the main window's status bar); UI thread.
+    void setProgressSink(ProgressSink sink) { m_progressSink = std::move(sink); }
 
     void showStatus(const QString& text, int pane = 0) override;
     void message(const QString& text, const QString& caption = {},
@@ -35,6 +38,9 @@ public:
     void traffic(bool received, const platform::Bytes& bytes) override;
     void trafficCut(const platform::Bytes& written, std::size_t frameSize) override;
     void trace(const QString& text) override;
+    // Where a pass stands (the screen framework's progress listener), marshalled
+    // to the UI thread like the status texts.
+    void progress(int done, int total);
 
 protected:
     // The boxes themselves, on the UI thread; tests replace them.
@@ -51,6 +57,7 @@ private:
     StatusSink m_statusSink;
     TrafficSink m_trafficSink;
     TrafficCutSink m_trafficCutSink;
+    ProgressSink m_progressSink;
 };
 
 }  // namespace screenqt

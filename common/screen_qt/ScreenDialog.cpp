@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,6 +45,8 @@ const QString kShowSecret = QStringLiteral("显示");
 const QString kHideSecret = QStringLiteral("隐藏");
 // What a dialog may take of a 1024x768 screen: the window frame and a task bar off.
 constexpr QSize kScreenRoom(1014, 700);
+// Title-bar room besides the title text: the window icon and three buttons.
+constexpr int kTitleBarExtra = 150;
 
 // Typing into a field of a class: lower case becomes upper case where the class
 // says so, and characters the class never takes are not accepted.
@@ -102,6 +105,11 @@ QString ScreenDialog::shownItemName(quint16 identifier) {
         if (!name.isEmpty()) return name;
     }
     return {};
+}
+
+const screen::Screen* ScreenDialog::topmostShownScreen() {
+    const auto& screens = shownScreens();
+    return screens.empty() ? nullptr : screens.back();
 }
 
 ScreenDialog::ScreenDialog(screen::Screen& screen, StoppableHost& host, QWidget* parent)
@@ -239,7 +247,16 @@ void ScreenDialog::build() {
     for (auto& [where, indexes] : fieldColumns) columns.push_back(std::move(indexes));
     lineUpFields(columns);
 
+    // 停止 has its own place at the left of the (last) button row from the start,
+    // greyed while no pass runs, so no button moves when a pass starts or ends.
     auto* buttonRow = new QHBoxLayout;
+    m_stopButton = new QPushButton(kStopCaption, this);
+    m_stopButton->setAutoDefault(false);
+    m_stopButton->setEnabled(false);
+    m_stopButton->setToolTip(QStringLiteral("在当前请求之后结束本次操作（Esc）"));
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_runner->requestStop(); });
+    buttonRow->addWidget(m_stopButton);
+    buttonRow->addSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 3);
     buttonRow->addStretch(1);
     const std::vector<screen::Button> buttons = m_screen.buttons();
     // More than ten buttons go on two rows, so the window still fits 1024 pixels.
@@ -262,11 +279,6 @@ void ScreenDialog::build() {
         (firstRow && i < firstRowCount ? firstRow : buttonRow)->addWidget(slot.widget);
         m_buttons.push_back(std::move(slot));
     }
-    m_stopButton = new QPushButton(kStopCaption, this);
-    m_stopButton->setAutoDefault(false);
-    m_stopButton->hide();
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_runner->requestStop(); });
-    buttonRow->addWidget(m_stopButton);
 
     std::vector<QWidget*> boxes;
     for (const Section& s : sections) boxes.push_back(s.box);
@@ -274,6 +286,16 @@ void ScreenDialog::build() {
     if (firstRow) outer->addLayout(firstRow);
     outer->addLayout(buttonRow);
     arrangeSections(boxes, outer, static_cast<int>(sections.size()) >= kTwoColumnsFrom ? 2 : 1);
+
+    // A window manager cuts a title longer than the window: the dialog is at least as
+    // wide as its title in a bold title-bar font, the icon and the title-bar buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = std::min(
+        kScreenRoom.width(), QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtra);
+    // Set only where the title needs more than the layout: a minimum set by hand
+    // replaces the one the layout keeps.
+    if (titleWidth > layout()->totalMinimumSize().width()) setMinimumWidth(titleWidth);
 }
 
 void ScreenDialog::lineUpFields(const std::vector<std::vector<int>>& columns) {
@@ -713,7 +735,6 @@ void ScreenDialog::pressIndex(int index) {
     }
     m_runningButton = index;
     setEditable(false);
-    m_stopButton->show();
     m_stopButton->setEnabled(true);
     m_runner->start(b.handler);
     emit passStarted();
@@ -731,13 +752,29 @@ void ScreenDialog::afterHandler(int index) {
 void ScreenDialog::onPassFinished() {
     const int index = m_runningButton;
     m_runningButton = -1;
-    m_stopButton->hide();
+    m_stopButton->setEnabled(false);
     // Whatever the pass showed last (a request in progress, a time-out), it was stopped.
     if (index >= 0 && m_host.stoppedByUser()) m_host.showStatus(QStringLiteral("已停止"), 0);
     m_host.setStopRequested(false);
     setEditable(true);
     if (index >= 0) afterHandler(index);
     emit passFinished();
+    // The close box was pressed during the pass: it closes the window now, as it
+    // would have with no pass running.
+    if (m_closeAfterPass) {
+        m_closeAfterPass = false;
+        if (isVisible()) close();
+    }
+}
+
+void ScreenDialog::closeEvent(QCloseEvent* event) {
+    if (passRunning()) {
+        m_closeAfterPass = true;
+        m_runner->requestStop();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void ScreenDialog::setEditable(bool editable) {

@@ -32,7 +32,8 @@ class StoppableHost;
 // and multi-line texts. Change hooks run as the user changes a control. Groups go
 // side by side in as many columns as fit 1024x768, with a scroll area beyond.
 // An Action button that talks to the meter runs on a worker thread; meanwhile the
-// controls are disabled and 停止 (or Esc) ends the pass after its current request.
+// controls are disabled and 停止 (or Esc) ends the pass after its current request;
+// 停止 stands in its own place, greyed while idle.
 // An OpenChild button shows the child screen as a modal dialog over this one.
 class ScreenDialog : public QDialog {
     Q_OBJECT
@@ -66,6 +67,8 @@ public:
     // The item name the open screens give an identifier, the topmost screen first;
     // empty when none names it. For the traffic history.
     static QString shownItemName(quint16 identifier);
+    // The screen of the topmost dialog shown, or null.
+    static const screen::Screen* topmostShownScreen();
     // The show/hide toggle beside a secret field (null for other controls).
     QToolButton* secretToggle(int index) const;
     // The scroll area around the groups; null when the screen fits without one.
@@ -84,8 +87,12 @@ signals:
     void passFinished();
 
 public slots:
-    // Escape and the close box: stop a running pass, else press the escape button.
+    // Escape: stop a running pass, else press the escape button (as the close box does).
     void reject() override;
+
+protected:
+    // The close box during a pass stops it and closes the window once it has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     class Context;
@@ -158,6 +165,7 @@ private:
     QString m_closedBy;
     int m_runningButton = -1;
     std::atomic<bool> m_closeRequested{false};
+    bool m_closeAfterPass = false;
 };
 
 }  // namespace screenqt

@@ -47,8 +47,9 @@ QString functionName(std::uint8_t code) {
 
 // The control code in words: the function, and for a reply whether it is normal,
 // abnormal, or followed by more frames.
-QString controlText(std::uint8_t control) {
-    QString text = functionName(control);
+QString controlText(std::uint8_t control, const FunctionNamer& namer) {
+    QString text = namer ? namer(static_cast<std::uint8_t>(control & 0x1F)) : QString();
+    if (text.isEmpty()) text = functionName(control);
     if (control & 0x80) {
         text += (control & 0x40) ? QStringLiteral("异常应答") : QStringLiteral("应答");
         if (control & 0x20) text += QStringLiteral("(有后续帧)");
@@ -65,7 +66,8 @@ bool hasIdentifier(std::uint8_t control) {
 
 }  // namespace
 
-QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName) {
+QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName,
+                     const FunctionNamer& functionNamer) {
     std::size_t at = 0;
     while (at < frame.size() && frame[at] == kPreamble) ++at;
     if (at >= frame.size()) return QStringLiteral("无帧");
@@ -75,7 +77,7 @@ QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName) {
     const std::uint8_t control = frame[at + 8];
     const std::size_t length = frame[at + 9];
     const std::size_t data = at + kHeader;
-    QStringList parts{controlText(control)};
+    QStringList parts{controlText(control, functionNamer)};
     QString address;
     for (int i = 6; i >= 1; --i)
         address += QStringLiteral("%1").arg(frame[at + i], 2, 16, QLatin1Char('0')).toUpper();
@@ -112,7 +114,7 @@ QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName) {
 TrafficHistory::TrafficHistory(QObject* parent) : QObject(parent) {}
 
 void TrafficHistory::add(const QDateTime& time, bool received, const platform::Bytes& bytes) {
-    m_entries.push_back(Entry{time, received, bytes, decodeDlt645(bytes, m_namer)});
+    m_entries.push_back(Entry{time, received, bytes, decodeDlt645(bytes, m_namer, m_functionNamer)});
     const bool dropped = static_cast<int>(m_entries.size()) > m_limit;
     while (static_cast<int>(m_entries.size()) > m_limit) m_entries.pop_front();
     if (dropped) emit trimmed();

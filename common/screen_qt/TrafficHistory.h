@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -13,12 +14,15 @@ namespace screenqt {
 
 // The name a screen gives a DL/T 645 data identifier ("9010"), or empty.
 using ItemNamer = std::function<QString(quint16 identifier)>;
+// The name a screen gives a function code (control & 0x1F) it uses in its own way, or empty.
+using FunctionNamer = std::function<QString(std::uint8_t function)>;
 
 // One line in words for a DL/T 645 frame: the control code, the meter address, the
 // data identifier (with its item's name where known), the data bytes with 0x33
 // removed and the checksum verdict. Leading FE bytes are skipped; anything that is
 // no complete frame says so. Reads nothing past the end of the bytes.
-QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName = {});
+QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName = {},
+                     const FunctionNamer& functionName = {});
 
 // Every frame of a run, oldest first, at most limit() of them: past the limit the
 // oldest are dropped, so a day-long run keeps its memory bounded.
@@ -48,6 +52,8 @@ public:
     void setLimit(int limit);
     int limit() const { return m_limit; }
     void setItemNamer(ItemNamer namer) { m_namer = std::move(namer); }
+    // The open screens' names for function codes, asked as each frame arrives.
+    void setFunctionNamer(FunctionNamer namer) { m_functionNamer = std::move(namer); }
 
     const std::deque<Entry>& entries() const { return m_entries; }
     // Entries of one direction whose line contains text (any case); empty text: all.
@@ -67,6 +73,7 @@ private:
     std::deque<Entry> m_entries;
     int m_limit = kDefaultLimit;
     ItemNamer m_namer;
+    FunctionNamer m_functionNamer;
 };
 
 }  // namespace screenqt

@@ -116,16 +116,20 @@ void TrafficHistoryWindow::refill() {
     // The newest line in sight, read from its start.
     m_lines->moveCursor(QTextCursor::End);
     m_lines->moveCursor(QTextCursor::StartOfLine);
-    m_count->setText(QStringLiteral("共 %1 行").arg(m_history.entries().size()));
+    // The lines shown, after the filter.
+    m_shownCount = m_lines->document()->isEmpty() ? 0 : m_lines->blockCount();
+    m_count->setText(QStringLiteral("共 %1 行").arg(m_shownCount));
 }
 
 void TrafficHistoryWindow::appendLatest() {
     if (m_history.entries().empty()) return;
     const TrafficHistory::Entry& entry = m_history.entries().back();
     const auto shown = m_history.filtered(direction(), m_filter->text());
-    if (!shown.empty() && shown.back() == &entry)
+    if (!shown.empty() && shown.back() == &entry) {
         m_lines->appendPlainText(TrafficHistory::textLine(entry));
-    m_count->setText(QStringLiteral("共 %1 行").arg(m_history.entries().size()));
+        ++m_shownCount;
+    }
+    m_count->setText(QStringLiteral("共 %1 行").arg(m_shownCount));
 }
 
 bool TrafficHistoryWindow::findNext(const QString& text) {

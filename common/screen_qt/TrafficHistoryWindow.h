@@ -43,6 +43,7 @@ private:
     QSpinBox* m_limit = nullptr;
     QPlainTextEdit* m_lines = nullptr;
     QLabel* m_count = nullptr;
+    int m_shownCount = 0;  // lines shown after the filter
 };
 
 }  // namespace screenqt

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 
@@ -229,6 +230,14 @@ void CAnHuiReadScreen::readData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
+    // The requests of this pass: ticked items with a code, each block once.
+    std::set<std::uint16_t> toSend;
+    for (std::size_t i = 0; i < m_window.items.size(); ++i) {
+        const ReadItem& item = m_window.items[i];
+        if (item.caption && !m_ticked[i]) continue;
+        if (const std::optional<std::uint16_t> code = item.id.code(m_choice)) toSend.insert(*code);
+    }
+    screen::PassProgress progress(static_cast<int>(toSend.size()));
     std::set<std::uint16_t> sent;
     QStringList withoutCode;
     for (std::size_t i = 0; i < m_window.items.size() && !StopRequested(); ++i) {
@@ -243,6 +252,7 @@ void CAnHuiReadScreen::readData() {
         }
         // A block that several ticked items stand for goes out once per pass.
         if (!sent.insert(*code).second) continue;
+        progress.item(static_cast<int>(sent.size()) - 1);
         clearShape(shape);
         showFields();
         m_asked = *code;

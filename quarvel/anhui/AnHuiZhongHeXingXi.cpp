@@ -8,6 +8,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -170,9 +171,15 @@ void CAnHuiZhongHeXingXi::readData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].readName) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || !item.readName) continue;
+        progress.item(done++);
         for (int p = 0; p < item.clearedParts; ++p) m_fields[item.read[p].field].clear();
         const Bytes data = {static_cast<std::uint8_t>(item.di & 0xFF),
                             static_cast<std::uint8_t>(item.di >> 8)};
@@ -220,9 +227,15 @@ void CAnHuiZhongHeXingXi::writeData() {
     // One question before the pass; it names the address when every meter takes the writes.
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].writeName) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || !item.writeName) continue;
+        progress.item(done++);
         const Bytes value = itemValueBytes(i);
         Bytes data;
         data.reserve(2 + password.size() + value.size());

@@ -25,10 +25,12 @@
 #include "common/platform/UserHost.h"
 #include "common/screen/Fields.h"
 #include "common/screen_qt/DesktopLook.h"
+#include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/TrafficHistory.h"
 #include "common/screen_qt/TrafficHistoryWindow.h"
 #include "quarvel/link/Communication.h"
+#include "quarvel/regional/jiangsu/JiangShuShow.h"
 
 namespace quarvel {
 
@@ -50,6 +52,12 @@ CMainFrame::CMainFrame(CQuarvelDoc& doc, screenqt::StoppableHost& host,
       m_history(new screenqt::TrafficHistory(this)) {
     // The history names the identifiers of the items the open screens know.
     m_history->setItemNamer(&screenqt::ScreenDialog::shownItemName);
+    // A function code a screen uses in its own way is named as that screen says.
+    m_history->setFunctionNamer([](std::uint8_t function) {
+        const auto* display =
+            dynamic_cast<const CJiangShuShow*>(screenqt::ScreenDialog::topmostShownScreen());
+        return display ? display->functionName(function) : QString();
+    });
     m_view = new CQuarvelView(doc, host, this);
     setCentralWidget(m_view);
     createMenus();
@@ -227,6 +235,9 @@ void CMainFrame::createStatusBar() {
         pane->setFrameShadow(QFrame::Sunken);
         if (m_panes.isEmpty()) {
             statusBar()->addWidget(pane, 1);
+            // "第 n / N 项" and a bar beside the message pane while a pass runs.
+            m_progress = new screenqt::ProgressPane(this);
+            statusBar()->addWidget(m_progress);
         } else {
             // The lock indicators show their caption greyed: their state is not known here.
             pane->setEnabled(false);
@@ -251,7 +262,10 @@ void CMainFrame::setDemoAddress(const QString& address) {
         m_demoPane->setFrameShadow(QFrame::Sunken);
         m_demoPane->setToolTip(
             QStringLiteral("模拟电表只应答这个地址（及AA通配）；用 --demo-address 选择"));
-        statusBar()->insertPermanentWidget(0, m_demoPane);
+        // Placed after the message and progress panes, before the lock indicators
+        // (the index counts every widget of the bar).
+        constexpr int kFirstPermanent = 2;
+        statusBar()->insertPermanentWidget(kFirstPermanent, m_demoPane);
     }
     m_demoPane->setText(QStringLiteral("模拟电表地址 %1").arg(address));
 }
@@ -395,20 +409,25 @@ void CMainFrame::rebuildRecentFiles() {
 }
 
 namespace {
-// Renders the lines page by page as the repaint lays them out.
+// Renders the lines page by page as the repaint lays them out, on a page as wide
+// as a window of kPrintWidth pixels, wrapped at the width the font has on the printer.
 void printLines(QPrinter& printer, const QStringList& lines) {
     QPainter painter(&printer);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const int height = kPrintWidth * page.height() / std::max(1, page.width());
     painter.setWindow(0, 0, kPrintWidth, height);
     painter.setFont(trafficFont());
-    const int perPage = std::max(1, trafficVisibleLines(height));
-    for (int first = 0; first < lines.size() || first == 0; first += perPage) {
-        if (first > 0) printer.newPage();
-        const Repaint layout = layoutRepaint(lines.mid(first, perPage), kPrintWidth, height);
-        paintTraffic(painter, layout.ops);
-        if (lines.isEmpty()) break;
-    }
+    const TrafficArea area = trafficArea(painter.font(), painter.device(), {kPrintWidth, height});
+    QStringList rest = lines;
+    bool firstPage = true;
+    do {
+        if (!firstPage) printer.newPage();
+        firstPage = false;
+        // A page takes as many of the oldest remaining lines as fit.
+        const qsizetype count = trafficLinesThatFit(rest, area);
+        paintTraffic(painter, area, layoutRepaint(rest.mid(0, count), area).ops);
+        rest = rest.mid(count);
+    } while (!rest.isEmpty());
 }
 }  // namespace
 

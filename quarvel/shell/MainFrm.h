@@ -13,6 +13,7 @@ namespace platform {
 class SettingsStore;
 }
 namespace screenqt {
+class ProgressPane;
 class StoppableHost;
 class TrafficHistory;
 class TrafficHistoryWindow;
@@ -39,6 +40,8 @@ public:
     // On the simulated meter: a pane beside the message pane naming the meter's address.
     void setDemoAddress(const QString& address);
     QLabel* demoAddressPane() const { return m_demoPane; }
+    // "第 n / N 项" and the bar of a running pass.
+    screenqt::ProgressPane* progressPane() const { return m_progress; }
     // A menu command by its caption, with or without access key ("综合信息").
     QAction* action(const QString& caption) const;
     QList<QMenu*> menus() const;
@@ -75,6 +78,7 @@ private:
     CQuarvelView* m_view = nullptr;
     QList<QLabel*> m_panes;
     QLabel* m_demoPane = nullptr;
+    screenqt::ProgressPane* m_progress = nullptr;
     QList<QAction*> m_commands;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentAnchor = nullptr;

@@ -13,8 +13,10 @@
 #include "TrafficLayout.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/PassProgress.h"
 #include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
 #include "common/screen_qt/TrafficHistory.h"
@@ -28,11 +30,14 @@ using screen::stripAccessKey;
 
 namespace {
 constexpr QSize kFirstSize(1000, 700);
+const QString kAddressCaption = QStringLiteral("表地址");
+const QString kZeroAddress = QStringLiteral("000000000000");
 }  // namespace
 
 CQuarvelApp::CQuarvelApp(const AppOptions& options) : m_options(options) {}
 
 CQuarvelApp::~CQuarvelApp() {
+    screen::setProgressListener({});
     m_frame.reset();
     m_doc.reset();
     m_link.reset();
@@ -74,9 +79,24 @@ void CQuarvelApp::InitInstance(bool show) {
             if (m_link->meter()->persona() != before) showDemoAddress();
         };
         showDemoAddress();
+        // A screen that opens with the all-zero address the simulated meter does not
+        // answer gets the meter's address, so the first read is answered.
+        frame->view()->setScreenOpened([this](screen::Screen& shown) {
+            const sim::MeterSim* meter = m_link->meter();
+            if (!meter) return;
+            for (const screen::Control& control : shown.controls())
+                if (control.kind == screen::ControlKind::Text && control.text &&
+                    control.caption == kAddressCaption && *control.text == kZeroAddress &&
+                    meter->address() != kZeroAddress)
+                    *control.text = meter->address();
+        });
     }
     m_host->setStatusSink(
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
+    m_host->setProgressSink(
+        [frame](int done, int total) { frame->progressPane()->showProgress(done, total); });
+    screenqt::GuiHost* host = m_host.get();
+    screen::setProgressListener([host](int done, int total) { host->progress(done, total); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
         frame->view()->DrawTrafficLine(received, trafficDisplayText(received, bytes));
         frame->history().add(QDateTime::currentDateTime(), received, bytes);

@@ -29,27 +29,40 @@ void CQuarvelView::ensureCanvas() {
     m_canvas = canvas;
 }
 
+TrafficArea CQuarvelView::area() const {
+    return trafficArea(font(), m_canvas.isNull() ? nullptr : &m_canvas, size());
+}
+
 void CQuarvelView::DrawTrafficLine(bool received, const QString& text) {
     ensureCanvas();
-    const LiveLine line = layoutLiveLine(m_livePosition, width(), height(), received, text);
+    const TrafficArea where = area();
+    const LiveLine line = layoutLiveLine(m_livePosition, where, received, text);
     {
         QPainter painter(&m_canvas);
         painter.setFont(font());
-        paintTraffic(painter, line.ops);
+        paintTraffic(painter, where, line.ops);
     }
     m_livePosition = line.nextPosition;
+    // Bounded: more lines than any window shows are never needed.
+    constexpr qsizetype kKeptLiveLines = 2000;
+    m_liveLines << trafficLogLine(received, text);
+    if (m_liveLines.size() > kKeptLiveLines)
+        m_liveLines.remove(0, m_liveLines.size() - kKeptLiveLines);
     if (isVisible()) repaint();
 }
 
 void CQuarvelView::repaintFromDocument() {
     ensureCanvas();
-    const Repaint layout = layoutRepaint(m_doc.lines(), width(), height());
-    if (layout.kept.size() != m_doc.lines().size()) m_doc.setLines(layout.kept);
+    const TrafficArea where = area();
+    const Repaint layout = layoutRepaint(m_doc.lines(), where);
+    // Only a window on the screen trims the document: before it is shown (a file
+    // opened at start) its size is not the one the user will see.
+    if (isVisible() && layout.kept.size() != m_doc.lines().size()) m_doc.setLines(layout.kept);
     m_canvas.fill(Qt::white);
     {
         QPainter painter(&m_canvas);
         painter.setFont(font());
-        paintTraffic(painter, layout.ops);
+        paintTraffic(painter, where, layout.ops);
     }
     update();
 }
@@ -71,6 +84,8 @@ void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {
     m_screens->entryOpening(entry);
     screen::Screen* shown = entry.open();
     if (!shown) return;
+    if (m_screenOpened) m_screenOpened(*shown);
+    m_liveLines.clear();
     {
         screenqt::ScreenDialog dialog(*shown, m_host, window());
         dialog.run();
@@ -78,7 +93,14 @@ void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {
     if (entry.closed) entry.closed(shown);
     // The settings command leaves the display as it is.
     if (entry.caption == kSettingsCaption) return;
-    m_doc.setLines(g_comm->TrafficLog());
+    // The link's log starts again after 101 lines; what the view showed before and
+    // the lines since are then still the newest traffic, and the repaint keeps what fits.
+    const QStringList log = g_comm->TrafficLog();
+    const QStringList shownSince = m_doc.lines() + m_liveLines;
+    const bool logRestarted =
+        !m_liveLines.isEmpty() && log.size() < shownSince.size() && shownSince.mid(shownSince.size() - log.size()) == log;
+    m_doc.setLines(logRestarted ? shownSince : log);
+    m_liveLines.clear();
     repaintFromDocument();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "TrafficLayout.h"
 #include "common/screen/Screen.h"
 
 namespace screenqt {
@@ -32,10 +34,17 @@ public:
     void repaintFromDocument();
     int livePosition() const { return m_livePosition; }
     const QImage& canvas() const { return m_canvas; }
+    // The size and font measures the layout uses for this view.
+    TrafficArea area() const;
 
     // A menu command that opens a screen: hands over the Anhui texts, shows the
     // screen modally, and after it closed copies the link's log into the document.
     void openScreen(const screen::ScreenEntry& entry);
+    // Called with each screen after it was made or handed its values and before it
+    // shows (the simulated meter's address for a screen still on its default).
+    void setScreenOpened(std::function<void(screen::Screen&)> hook) {
+        m_screenOpened = std::move(hook);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +58,10 @@ private:
     std::unique_ptr<QuarvelScreens> m_screens;
     QImage m_canvas;
     int m_livePosition = 0;
+    // The lines drawn live since the document last took the link's log, in the
+    // log's form: when the log has emptied itself meanwhile, the lines before are kept.
+    QStringList m_liveLines;
+    std::function<void(screen::Screen&)> m_screenOpened;
 };
 
 }  // namespace quarvel

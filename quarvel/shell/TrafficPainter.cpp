@@ -1,7 +1,9 @@
 #include "TrafficPainter.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace quarvel {
 
@@ -12,16 +14,28 @@ QFont trafficFont() {
     return font;
 }
 
-void paintTraffic(QPainter& painter, const std::vector<TrafficOp>& ops) {
-    const QFontMetrics metrics(painter.font());
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char(' '));
+TrafficArea trafficArea(const QFont& font, const QPaintDevice* device, QSize size) {
+    const QFontMetricsF metrics =
+        device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    constexpr int kSample = 120;
+    TrafficArea area;
+    area.width = size.width();
+    area.height = size.height();
+    area.charWidth = metrics.horizontalAdvance(QString(kSample, QLatin1Char('0'))) / kSample;
+    // Rows never closer than the font's own line spacing.
+    area.rowPitch = std::max(kTrafficLineHeight, static_cast<int>(std::ceil(metrics.lineSpacing())));
+    return area;
+}
+
+void paintTraffic(QPainter& painter, const TrafficArea& area, const std::vector<TrafficOp>& ops) {
+    const QFontMetricsF metrics(painter.font(), painter.device());
     for (const TrafficOp& op : ops) {
         if (op.kind == TrafficOp::Kind::Blank) {
-            painter.fillRect(op.x, op.y, op.blankChars * charWidth, kTrafficLineHeight, Qt::white);
+            painter.fillRect(op.x, op.y, op.blankWidth, area.rowPitch, Qt::white);
             continue;
         }
         painter.setPen(op.received ? kReceivedColour : kSentColour);
-        painter.drawText(op.x, op.y + metrics.ascent(), op.text);
+        painter.drawText(QPointF(op.x, op.y + metrics.ascent()), op.text);
     }
 }
 

@@ -20,8 +20,10 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome runProgram(const QString& program, const QStringList& args) {
+Outcome runProgram(const QString& program, const QStringList& args,
+                   const QString& stderrFile = {}) {
     QProcess process;
+    if (!stderrFile.isEmpty()) process.setStandardErrorFile(stderrFile, QIODevice::Append);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
@@ -53,6 +55,16 @@ public:
         if (m_master >= 0) ::close(m_master);
     }
     bool valid() const { return m_slave >= 0; }
+    // What the other end wrote to the slave so far.
+    QByteArray written() const {
+        QByteArray all;
+        char buffer[4096];
+        const int flags = fcntl(m_master, F_GETFL);
+        fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+        for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+        fcntl(m_master, F_SETFL, flags);
+        return all;
+    }
     QString name() const { return m_name; }
     QByteArray line() const {
         termios t{};
@@ -75,6 +87,31 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+TEST_F(CliPrograms, ProgressGoesToAStandardErrorThatIsATerminalAndNeverIntoTheJson) {
+    Pty terminal;
+    ASSERT_TRUE(terminal.valid());
+    const QStringList args = settings("quarvel-cli") +
+                             QStringList{"--demo", "--setting", "MLYS=0", "综合信息", "--tick",
+                                         "当前日期", "--tick", "编程次数", "--press", "读数据"};
+    Outcome run = runProgram(QStringLiteral(QUARVEL_CLI_PATH), args, terminal.name());
+    ASSERT_EQ(run.code, 0) << run.out.toStdString();
+    const QString shown = QString::fromUtf8(terminal.written());
+    EXPECT_TRUE(shown.contains(QStringLiteral("第 1 / 2 项"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("第 2 / 2 项")));
+    // The line is cleared once the pass is over.
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\x1b[K"))) << shown.toStdString();
+    QJsonParseError error{};
+    QJsonDocument::fromJson(run.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_FALSE(run.out.contains("第 1 / 2 项"));
+
+    // Standard error to a pipe (a script, a log file): no progress at all.
+    run = runProgram(QStringLiteral(QUARVEL_CLI_PATH), args);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_FALSE(run.err.contains("第 1 / 2 项")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("第 1 / 2 项"));
+}
 
 TEST_F(CliPrograms, ListAndUnknownScreensOpenNoPort) {
     Pty pty;

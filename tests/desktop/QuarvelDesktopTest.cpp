@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/TrafficHistory.h"
 #include "common/screen_qt/TrafficHistoryWindow.h"
 #include "quarvel/link/CommandCycle.h"
@@ -16,8 +20,10 @@
 #include "quarvel/shell/MainFrm.h"
 #include "quarvel/shell/Quarvel.h"
 #include "quarvel/shell/QuarvelDoc.h"
+#include "quarvel/shell/QuarvelLink.h"
 #include "quarvel/shell/QuarvelScreens.h"
 #include "quarvel/shell/QuarvelView.h"
+#include "sim/MeterSim.h"
 #include "tests/support/GuiTestMain.h"
 
 namespace {
@@ -115,6 +121,72 @@ TEST_F(QuarvelDesktop, TheDemoMetersAddressIsChosenAndShownAcrossPersonas) {
             << entry.caption.toStdString();
     }
     EXPECT_EQ(app.mainFrame().windowTitle(), QStringLiteral("Quarvel通信测试软件（模拟电表）"));
+}
+
+TEST_F(QuarvelDesktop, ScreensOpeningWithTheZeroAddressGetTheDemoMetersAndAreAnswered) {
+    for (const char* key : {"MLYS", "RECEIVEDELAY", "ZJYS"})
+        app.settings().writeInt(quarvel::kSection, QString::fromLatin1(key), 0);
+    struct Case {
+        const char* entry;
+        const char* tick;  // pressed first, or null
+        const char* button;
+    };
+    const auto received = [&] {
+        int count = 0;
+        for (const auto& entry : app.mainFrame().history().entries()) count += entry.received;
+        return count;
+    };
+    for (const Case& c :
+         {Case{"比较时钟", nullptr, "开  始"}, Case{"江苏协议(单相表)", "全  选", "通　信"}}) {
+        SCOPED_TRACE(c.entry);
+        QString address;
+        const int before = received();
+        QTimer::singleShot(0, [&] {
+            auto* dialog =
+                qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            for (int i = 0; i < dialog->controlCount() && address.isEmpty(); ++i)
+                if (auto* edit = qobject_cast<QLineEdit*>(dialog->editor(i));
+                    edit && edit->text().size() == 12)
+                    address = edit->text();
+            if (c.tick) dialog->press(QString::fromUtf8(c.tick));
+            dialog->press(QString::fromUtf8(c.button));
+            // The first answer is enough.
+            testing_support::waitUntil(
+                [&] { return !dialog->passRunning() || received() > before; });
+            dialog->stopButton()->click();
+            testing_support::waitUntil([&] { return !dialog->passRunning(); });
+            dialog->reject();
+        });
+        app.mainFrame().action(QString::fromUtf8(c.entry))->trigger();
+        const QString meter = app.link().meter()->address();
+        EXPECT_NE(meter, QStringLiteral("000000000000"));
+        EXPECT_EQ(address, meter);
+        EXPECT_GT(received(), before);
+    }
+}
+
+TEST_F(QuarvelDesktop, TheJiangsuDisplayWindowFitsItsTitleAndItsBroadcastIsNamedSo) {
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        width = dialog->width();
+        title = dialog->windowTitle();
+        dialog->press(QStringLiteral("通  信"));
+        testing_support::waitUntil([&] { return !dialog->passRunning(); });
+        QApplication::processEvents();
+        dialog->reject();
+    });
+    app.mainFrame().action(QStringLiteral("江苏显示扩展"))->trigger();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
+    const auto& entries = app.mainFrame().history().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries.back().decoded.startsWith(QStringLiteral("广播显示(0F)  地址 999999999999")))
+        << entries.back().decoded.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +54,17 @@ TEST(TrafficDecoding, RealFramesReadAsOneLineEach) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(screenqt::decodeDlt645(c.frame, names).toStdString(), c.line) << c.name;
+
+    // The Jiangsu display broadcast uses 0F, the password change's code: named as the
+    // screen that sent it says, where one does.
+    const Bytes display{0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x0F, 0x01, 0x38, 0xAE, 0x16};
+    const screenqt::FunctionNamer jiangsu = [](std::uint8_t function) {
+        return function == 0x0F ? QStringLiteral("广播显示") : QString();
+    };
+    EXPECT_EQ(screenqt::decodeDlt645(display, {}, jiangsu),
+              QStringLiteral("广播显示(0F)  地址 999999999999  数据 05  校验和正确"));
+    EXPECT_EQ(screenqt::decodeDlt645(display),
+              QStringLiteral("修改密码(0F)  地址 999999999999  数据 05  校验和正确"));
 }
 
 TEST(TrafficHistory, KeepsTheNewestLinesUpToTheLimit) {
@@ -93,8 +105,22 @@ TEST(TrafficHistory, FiltersSearchesAndSavesTextAndCsv) {
                              "DA 16  读数据(01)  地址 000000000001  标识 9010  校验和正确"));
 
     screenqt::TrafficHistoryWindow window(history);
+    // "共 N 行" counts the lines shown, after the filter.
+    const auto count = [&] {
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("共 "))) return label->text();
+        return QString();
+    };
+    EXPECT_EQ(count(), QStringLiteral("共 2 行"));
     window.filterField()->setText(QStringLiteral("接收"));
     EXPECT_EQ(window.shownText().count(QLatin1Char('\n')), 0);
+    EXPECT_EQ(count(), QStringLiteral("共 1 行"));
+    history.add(t0.addMSecs(500), false, {0x68});
+    EXPECT_EQ(count(), QStringLiteral("共 1 行"));
+    history.add(t0.addMSecs(600), true, {0x68});
+    EXPECT_EQ(count(), QStringLiteral("共 2 行"));
+    window.filterField()->setText(QStringLiteral("错误字"));
+    EXPECT_EQ(count(), QStringLiteral("共 1 行"));
     EXPECT_TRUE(window.shownText().contains(QStringLiteral("错误字 02")));
     EXPECT_TRUE(window.findNext(QStringLiteral("错误字")));
     EXPECT_FALSE(window.findNext(QStringLiteral("没有这行")));
@@ -102,7 +128,8 @@ TEST(TrafficHistory, FiltersSearchesAndSavesTextAndCsv) {
     // New frames appear in the open window as they come.
     window.filterField()->clear();
     history.add(t0.addSecs(1), false, {0x68});
-    EXPECT_EQ(window.shownText().count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(window.shownText().count(QLatin1Char('\n')), 4);
+    EXPECT_EQ(count(), QStringLiteral("共 5 行"));
 
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("log.csv"));

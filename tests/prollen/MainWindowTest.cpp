@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -78,6 +79,68 @@ TEST_F(MainWindowTest, TitleStatusPanesAndMenu) {
     }
     EXPECT_EQ(frame.action(QStringLiteral("广播较时"))->statusTip(),
               QStringLiteral("强制主站.从站时间同步"));
+}
+
+TEST_F(MainWindowTest, EveryByteOfALongFrameLandsInsideTheViewOnceAtEveryWidth) {
+    frame.show();
+    platform::Bytes bytes(150);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    prollen::CProllenView& view = *frame.view();
+    for (const int width : {800, 1024, 1366, 700}) {
+        SCOPED_TRACE(width);
+        frame.resize(width, 768);
+        ASSERT_TRUE(waitUntil([&] { return view.width() == width && view.canvas().width() == width; }));
+        // Enough frames that the rows wrap to the top at least once.
+        for (int i = 0; i < 12; ++i) view.ShowTraffic(i % 2, bytes);
+        const prollen::TrafficMetrics m = view.metrics();
+        const QFontMetrics fm = view.fontMetrics();
+        // The last frame's steps: from its prefix on.
+        const std::vector<prollen::TrafficOp>& drawn = view.drawn();
+        auto prefix = std::find_if(drawn.rbegin(), drawn.rend(), [](const auto& op) {
+            return op.text == QStringLiteral("收:") || op.text == QStringLiteral("发:");
+        });
+        ASSERT_NE(prefix, drawn.rend());
+        QStringList texts;
+        for (auto op = prefix.base() - 1; op != drawn.end(); ++op) {
+            EXPECT_EQ((op->y - 1) % m.lineStep, 0);
+            EXPECT_LE(op->y + m.lineStep, view.height());
+            if (op->isBlank()) continue;
+            EXPECT_LE(op->x + fm.horizontalAdvance(op->text), width) << op->text.toStdString();
+            texts << op->text;
+            // On the canvas exactly as drawn alone: nothing cut it or drew over it.
+            const QRect box(op->x, op->y, fm.horizontalAdvance(op->text), m.lineStep);
+            QImage alone(box.size(), view.canvas().format());
+            alone.fill(Qt::white);
+            QPainter p(&alone);
+            p.setFont(view.font());
+            p.setPen(QColor::fromRgb(op->rgb));
+            p.drawText(0, fm.ascent(), op->text);
+            p.end();
+            EXPECT_EQ(view.canvas().copy(box), alone) << op->text.toStdString();
+        }
+        ASSERT_EQ(texts.size(), 151);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(texts[static_cast<int>(i) + 1],
+                      QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper());
+    }
+    // Narrower again: the newest frames are laid out afresh from the top, inside the view.
+    frame.resize(640, 500);
+    ASSERT_TRUE(waitUntil([&] { return view.canvas().width() == 640; }));
+    const QFontMetrics fm = view.fontMetrics();
+    ASSERT_FALSE(view.drawn().empty());
+    EXPECT_EQ(view.drawn().front().y, 1 + view.metrics().lineStep);
+    for (const prollen::TrafficOp& op : view.drawn()) {
+        if (op.isBlank()) continue;
+        EXPECT_LE(op.x + fm.horizontalAdvance(op.text), 640);
+        EXPECT_LE(op.y + view.metrics().lineStep, view.height());
+    }
+}
+
+TEST_F(MainWindowTest, DemoModeIsMarkedInTheTitleAndAPane) {
+    frame.markDemo();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("岚溪多功能电表通讯规约测试软件（模拟电表）"));
+    ASSERT_NE(frame.demoPane(), nullptr);
+    EXPECT_EQ(frame.demoPane()->text(), QStringLiteral("模拟电表"));
 }
 
 TEST_F(MainWindowTest, CommandRunsWhileTheWindowPaintsAndDrawsItsTraffic) {

@@ -113,18 +113,48 @@ TEST(ProllenTrafficLayout, WrapsAtWidthAndRestartsAtTop) {
     EXPECT_EQ(bytePlaces, expected);
     EXPECT_EQ(layout.linePosition(), 49);
 
-    // Near the bottom the frame starts again at the top and blanks line 1 first.
+    // A frame whose row would end below the height starts again at the top, and
+    // only rows inside the view are cleared.
     prollen::TrafficLayout low;
     const prollen::TrafficMetrics small{8, 16, 780, 100};
-    low.layout(false, {0x01}, small);                     // y = 17, position 33
-    const auto again = low.layout(false, {0x02}, small);  // 49 > 100 - 64: restart
-    EXPECT_EQ(again[0].y, 1);
-    EXPECT_EQ(again[1].y, 1);
-    const auto prefix = std::find_if(again.begin(), again.end(), [](const auto& op) {
-        return op.text == QStringLiteral("发:");
-    });
-    ASSERT_NE(prefix, again.end());
-    EXPECT_EQ(prefix->y, 1);
+    std::vector<int> starts;
+    for (int i = 0; i < 4; ++i) {
+        const auto ops = low.layout(false, {0x01}, small);
+        const auto prefix = std::find_if(ops.begin(), ops.end(), [](const auto& op) {
+            return op.text == QStringLiteral("发:");
+        });
+        ASSERT_NE(prefix, ops.end());
+        starts.push_back(prefix->y);
+        for (const auto& op : ops) EXPECT_LE(op.y + 16, 100);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{17, 49, 81, 1}));
+}
+
+TEST(ProllenTrafficLayout, NoByteEndsPastTheWidthAndRowsFollowOneGrid) {
+    // Bytes two digits of 9 px wide, 8 px character steps: on an 800 px view the
+    // screen-wide limit of old (1004 px) drew past the edge.
+    for (const int width : {800, 1024, 1366}) {
+        const prollen::TrafficMetrics m{8, 17, width, 600, 18};
+        prollen::TrafficLayout layout;
+        Bytes frame(150);
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
+        int rows = 0;
+        int lastY = -1;
+        QStringList bytes;
+        for (const auto& op : layout.layout(true, frame, m)) {
+            EXPECT_EQ((op.y - 1) % 17, 0);
+            if (op.isBlank() || op.text == QStringLiteral("收:")) continue;
+            EXPECT_LE(op.x + 18, width) << op.text.toStdString();
+            if (op.y != lastY) ++rows;
+            lastY = op.y;
+            bytes << op.text;
+        }
+        ASSERT_EQ(bytes.size(), 150);
+        for (int i = 0; i < 150; ++i)
+            EXPECT_EQ(bytes[i], QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
+        // The rows the frame took, and the empty one after it.
+        EXPECT_EQ(prollen::TrafficLayout::rowsFor(frame, m), rows + 1) << width;
+    }
 }
 
 // The answer to a demand reset (accepted 0x90) read from its first bytes: the

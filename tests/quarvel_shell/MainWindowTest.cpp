@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@
 
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/shell/MainFrm.h"
@@ -146,7 +149,7 @@ TEST_F(MainWindowTest, TrafficIsDrawnLiveAndRepaintedFromTheDocument) {
     // The sent line is red on the canvas right after the send.
     bool red = false;
     const QImage& canvas = view->canvas();
-    for (int y = before + 25; y < before + 45 && !red; ++y)
+    for (int y = before; y < before + 20 && !red; ++y)
         for (int x = 40; x < 200 && !red; ++x) red = canvas.pixelColor(x, y) == QColor(200, 0, 0);
     EXPECT_TRUE(red);
 
@@ -204,6 +207,47 @@ TEST_F(MainWindowTest, ScreenPassDrawsTrafficAsItRunsAndStopEndsIt) {
     const QStringList log = quarvel::g_comm->TrafficLog();
     EXPECT_LT(log.size(), 60);
     EXPECT_EQ(app.document().lines(), log);
+}
+
+TEST_F(MainWindowTest, APassShowsWhichItemOfHowManyBesideTheStatusText) {
+    for (const char* key : {"MLYS", "RECEIVEDELAY", "ZJYS"})
+        app.settings().writeInt(quarvel::kSection, QString::fromLatin1(key), 0);
+    screenqt::ProgressPane* pane = frame().progressPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isHidden());
+    QStringList seen;
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->press(QStringLiteral("全选"));
+        dialog->press(QStringLiteral("读数据"));
+        // Three items seen, then 停止: the pane goes with the pass.
+        testing_support::waitUntil([&] {
+            const QString text = pane->text();
+            if (!text.isEmpty() && (seen.isEmpty() || seen.back() != text)) seen << text;
+            return seen.size() >= 3 || !dialog->passRunning();
+        });
+        dialog->stopButton()->click();
+        finished = testing_support::waitUntil([&] { return !dialog->passRunning(); });
+        QApplication::processEvents();
+        dialog->reject();
+    });
+    frame().action(quarvel::kInfoCaption)->trigger();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(seen.size(), 3);
+    const QRegularExpression form(QStringLiteral("^第 1 / (\\d+) 项$"));
+    const QRegularExpressionMatch first = form.match(seen.front());
+    ASSERT_TRUE(first.hasMatch()) << seen.front().toStdString();
+    const QString total = first.captured(1);
+    EXPECT_GE(total.toInt(), 20);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("第 1 / %1 项").arg(total),
+                                 QStringLiteral("第 2 / %1 项").arg(total),
+                                 QStringLiteral("第 3 / %1 项").arg(total)}));
+    EXPECT_EQ(pane->bar()->maximum(), total.toInt());
+    // It stands beside the message pane and goes once the pass has ended.
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_EQ(frame().statusBar()->findChildren<screenqt::ProgressPane*>().size(), 1);
 }
 
 TEST(HandOver, AddressIsPaddedWithAInFront) {

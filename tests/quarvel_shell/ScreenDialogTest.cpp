@@ -376,7 +376,7 @@ TEST_F(ScreenDialogTest, PassRunsWhileDialogPaintsAndStopEndsIt) {
     dialog.show();
     ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
     ASSERT_TRUE(dialog.passRunning());
-    EXPECT_FALSE(dialog.stopButton()->isHidden());
+    EXPECT_TRUE(dialog.stopButton()->isEnabled());
     EXPECT_FALSE(dialog.editor(0)->isEnabled());
     EXPECT_FALSE(dialog.button(QStringLiteral("保存退出"))->isEnabled());
 
@@ -389,29 +389,70 @@ TEST_F(ScreenDialogTest, PassRunsWhileDialogPaintsAndStopEndsIt) {
     EXPECT_TRUE(host.boxesOnUiThread);
     EXPECT_TRUE(dialog.passRunning());
 
-    // The close box does not close a running dialog; it asks the pass to stop.
     dialog.stopButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog.passRunning(); }));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dialog.stopButton()->isHidden());
+    EXPECT_FALSE(dialog.stopButton()->isEnabled());
+    EXPECT_FALSE(dialog.stopButton()->isHidden());
     EXPECT_TRUE(dialog.editor(0)->isEnabled());
     EXPECT_FALSE(dialog.editor(6)->isEnabled());  // read-only stays so
     EXPECT_EQ(edit(dialog, 5)->text(), QStringLiteral("after"));
     EXPECT_FALSE(host.stopRequested());
 }
 
-TEST_F(ScreenDialogTest, EscapeAndCloseBoxStopARunningPassInsteadOfClosing) {
+TEST_F(ScreenDialogTest, EscapeStopsARunningPassAndTheDialogStaysOpen) {
     screenqt::ScreenDialog dialog(sample, host);
     dialog.show();
     ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
     ASSERT_TRUE(waitUntil([&] { return sample.rounds >= 2; }));
-    dialog.close();  // the window's close box
-    EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(&dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !dialog.passRunning(); }));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(sample.saved);
     EXPECT_TRUE(dialog.closedBy().isEmpty());
+}
+
+TEST_F(ScreenDialogTest, CloseBoxDuringAPassStopsItThenClosesAsWhenIdle) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
+    ASSERT_TRUE(waitUntil([&] { return sample.rounds >= 2; }));
+    dialog.close();  // the window's close box
+    // Not at once: the pass ends after its current request first.
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+    EXPECT_FALSE(dialog.passRunning());
+    // As the close box of an idle dialog: the escape button.
+    EXPECT_EQ(dialog.closedBy(), QStringLiteral("保存退出"));
+    EXPECT_TRUE(sample.saved);
+}
+
+TEST_F(ScreenDialogTest, StopHasItsOwnPlaceAndNoButtonMovesWhenAPassStartsOrEnds) {
+    screenqt::ScreenDialog dialog(sample, host);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto places = [&] {
+        std::vector<QRect> rects{dialog.stopButton()->geometry()};
+        for (const QString& caption : {"读数据", "保存退出", "取　消"})
+            rects.push_back(dialog.button(caption)->geometry());
+        return rects;
+    };
+    // There and greyed from the start, left of the screen's buttons.
+    EXPECT_TRUE(dialog.stopButton()->isVisible());
+    EXPECT_FALSE(dialog.stopButton()->isEnabled());
+    EXPECT_LT(dialog.stopButton()->geometry().right(),
+              dialog.button(QStringLiteral("读数据"))->geometry().left());
+    const std::vector<QRect> idle = places();
+    const QSize size = dialog.size();
+    ASSERT_TRUE(dialog.press(QStringLiteral("读数据")));
+    QApplication::processEvents();
+    EXPECT_EQ(places(), idle);
+    EXPECT_EQ(dialog.size(), size);
+    dialog.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.passRunning(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(places(), idle);
+    EXPECT_EQ(dialog.size(), size);
 }
 
 }  // namespace

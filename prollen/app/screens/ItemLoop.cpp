@@ -1,14 +1,17 @@
 #include "ItemLoop.h"
 
 #include "common/platform/UserHost.h"
+#include "common/screen/PassProgress.h"
 #include "prollen/link/ProllenComm.h"
 
 namespace prollen {
 
 int RunItems(CProllenComm& comm, int count, const std::function<void(int index)>& item) {
     int run = 0;
+    screen::PassProgress progress(count);
     for (int index = 0; index < count; ++index) {
         if (comm.host().stopRequested()) break;
+        progress.item(index);
         if (item) item(index);
         ++run;
     }

@@ -12,7 +12,8 @@ class CProllenComm;
 
 // Runs the items of one pass in order, one request or more each, and checks for
 // Stop (the user host's stopRequested) before every item, so a pass of many
-// requests ends after the request that is running. Returns how many items ran.
+// requests ends after the request that is running. The user host is told which
+// item of how many runs. Returns how many items ran.
 int RunItems(CProllenComm& comm, int count, const std::function<void(int index)>& item);
 
 // One data item read with ReadData: its identifier and data length.

@@ -11,6 +11,7 @@
 #include "ProllenView.h"
 #include "common/screen/Fields.h"
 #include "common/screen_qt/PassRunner.h"
+#include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/StoppableHost.h"
 #include "common/screen_qt/TrafficHistory.h"
@@ -132,6 +133,9 @@ void CMainFrame::createStatusBar() {
         const int index = static_cast<int>(m_panes.size());
         if (index == 0) {
             statusBar()->addWidget(pane, 1);
+            // "第 n / N 项" and a bar beside the message pane while a pass runs.
+            m_progress = new screenqt::ProgressPane(this);
+            statusBar()->addWidget(m_progress);
         } else {
             if (index == 1) pane->setFixedWidth(kMakerPaneWidth);
             if (index == 2) pane->setFixedWidth(kPortPaneWidth);
@@ -141,6 +145,18 @@ void CMainFrame::createStatusBar() {
         }
         m_panes << pane;
     }
+}
+
+void CMainFrame::markDemo() {
+    setWindowTitle(windowTitleText() + QStringLiteral("（模拟电表）"));
+    if (m_demoPane) return;
+    m_demoPane = new QLabel(QStringLiteral("模拟电表"), this);
+    m_demoPane->setFrameShape(QFrame::Panel);
+    m_demoPane->setFrameShadow(QFrame::Sunken);
+    m_demoPane->setToolTip(QStringLiteral("程序连接的是内置的模拟电表，不是串口上的电表"));
+    // After the message and progress panes, before the maker and port panes.
+    constexpr int kFirstPermanent = 2;
+    statusBar()->insertPermanentWidget(kFirstPermanent, m_demoPane);
 }
 
 void CMainFrame::setStatusText(const QString& text, int pane) {

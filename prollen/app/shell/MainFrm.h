@@ -13,6 +13,7 @@ class QMenu;
 
 namespace screenqt {
 class PassRunner;
+class ProgressPane;
 class StoppableHost;
 class TrafficHistory;
 class TrafficHistoryWindow;
@@ -33,10 +34,15 @@ public:
     ~CMainFrame() override;
 
     static QString windowTitleText();
+    // On the simulated meter: "（模拟电表）" after the title and a pane saying so.
+    void markDemo();
+    QLabel* demoPane() const { return m_demoPane; }
 
     CProllenView* view() const { return m_view; }
     void setStatusText(const QString& text, int pane = 0);
     QLabel* statusPane(int pane) const;
+    // "第 n / N 项" and the bar of a running pass.
+    screenqt::ProgressPane* progressPane() const { return m_progress; }
     // A menu command by its caption, with or without access key.
     QAction* action(const QString& caption) const;
 
@@ -63,6 +69,8 @@ private:
     screenqt::PassRunner* m_runner = nullptr;
     CProllenView* m_view = nullptr;
     QList<QLabel*> m_panes;
+    screenqt::ProgressPane* m_progress = nullptr;
+    QLabel* m_demoPane = nullptr;
     QList<QAction*> m_commands;
     screenqt::TrafficHistory* m_history = nullptr;
     screenqt::TrafficHistoryWindow* m_historyWindow = nullptr;

@@ -8,8 +8,10 @@
 #include "ProllenView.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/screen/PassProgress.h"
 #include "common/screen_qt/DesktopLook.h"
 #include "common/screen_qt/GuiHost.h"
+#include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
 #include "common/screen_qt/TrafficHistory.h"
@@ -40,6 +42,7 @@ const std::pair<const char*, const char*> kShotNames[] = {
 CProllenApp::CProllenApp(const AppOptions& options) : m_options(options) {}
 
 CProllenApp::~CProllenApp() {
+    screen::setProgressListener({});
     m_frame.reset();
     m_catalog.reset();
     m_link.reset();
@@ -75,6 +78,12 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
     m_host->setTrafficCutSink([frame](const platform::Bytes& written, std::size_t frameSize) {
         frame->history().addCut(QDateTime::currentDateTime(), written, frameSize);
     });
+    m_host->setProgressSink(
+        [frame](int done, int total) { frame->progressPane()->showProgress(done, total); });
+    screenqt::GuiHost* host = m_host.get();
+    screen::setProgressListener([host](int done, int total) { host->progress(done, total); });
+    // On the simulated meter the title and a status pane say so, as in Quarvel.
+    if (m_link->simulated()) frame->markDemo();
     // The size it comes back to from maximised: the last one, or a sensible first one.
     screenqt::restoreWindowGeometry(*frame, *m_settings, QSize(1000, 700));
     platform::SettingsStore* settings = m_settings.get();

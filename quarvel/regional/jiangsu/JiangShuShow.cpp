@@ -51,6 +51,10 @@ QString CJiangShuShow::escapeButton() const {
     return QStringLiteral("退　出");
 }
 
+QString CJiangShuShow::functionName(std::uint8_t function) const {
+    return function == 0x0F ? QStringLiteral("广播显示") : QString();
+}
+
 void CJiangShuShow::send() {
     if (!g_comm || m_choice < 0 || m_choice >= kChoiceCount) return;
     // No meter answers a broadcast, so there is nothing to repeat: the frame goes

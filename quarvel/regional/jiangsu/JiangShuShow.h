@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "common/screen/Screen.h"
@@ -15,6 +16,9 @@ public:
     std::vector<screen::Control> controls() override;
     std::vector<screen::Button> buttons() override;
     QString escapeButton() const override;
+    // What this window's frames are for a traffic decoding: 0x0F is its display
+    // broadcast, not a password change. Empty for other codes.
+    QString functionName(std::uint8_t function) const;
 
     // Sends the display command once (no meter answers a broadcast).
     void send();
