@@ -23,6 +23,10 @@ public:
                             : prollen::ProllenLink::Line::System,
                  setup.settings, setup.host, setup.clock) {
         prollen::WriteFirstStartKeys(m_link.comm());
+        // The demo meter answers at the address the settings hold.
+        if (setup.demo && !setup.demoAddresses.isEmpty())
+            setup.settings.setOverride(prollen::kSection, QStringLiteral("DEVICE"),
+                                       setup.demoAddresses.front());
     }
     prollen::CProllenComm& comm() { return m_link.comm(); }
     prollen::ProllenLink& link() { return m_link; }
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
             return catalog;
         },
         .soleCommand = commandOf,
+        .scanPreamble = 0,  // Prollen sends no FE bytes by default (PRECHAR 0)
     };
     QTextStream out(stdout);
     QTextStream err(stderr);

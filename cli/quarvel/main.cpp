@@ -8,6 +8,7 @@
 #include "quarvel/link/Communication.h"
 #include "quarvel/shell/QuarvelLink.h"
 #include "quarvel/shell/QuarvelScreens.h"
+#include "sim/MeterSim.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ public:
     explicit QuarvelAttachment(cli::LinkSetup& setup)
         : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
                             : quarvel::QuarvelLink::Line::System,
-                 setup.settings, setup.host, setup.clock, false) {}
+                 setup.settings, setup.host, setup.clock, false) {
+        if (m_link.meter() && !setup.demoAddresses.isEmpty())
+            m_link.meter()->setAddress(setup.demoAddresses.front());
+    }
     quarvel::QuarvelLink& link() { return m_link; }
 
     bool openLine(QString& error) override {
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
             return catalog;
         },
         .soleCommand = nullptr,
+        .scanPreamble = 4,
     };
     QTextStream out(stdout);
     QTextStream err(stderr);
