@@ -673,14 +673,20 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
 
     // Every meter's steps and every check's control are checked against the
     // program's screens before any child starts, so a bad plan sends nothing.
-    std::unique_ptr<platform::SettingsStore> base;
-    if (options.settingsFile.isEmpty()) {
-        base = std::make_unique<platform::MemorySettingsStore>();
-    } else {
-        if (!platform::QtSettingsStore::checkFile(options.settingsFile, error)) return refuse(error);
-        base = std::make_unique<platform::MemorySettingsStore>();
-    }
+    // They are checked on a copy of the settings: what a program writes at its start
+    // never reaches the user's file from here.
+    if (!options.settingsFile.isEmpty() && !platform::QtSettingsStore::checkFile(options.settingsFile, error))
+        return refuse(error);
+    const QString source = options.settingsFile.isEmpty()
+                               ? platform::QtSettingsStore(program.settingsName).location()
+                               : options.settingsFile;
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) return refuse(QStringLiteral("cannot make a temporary folder"));
+    const QString copy = scratch.filePath(QStringLiteral("check.ini"));
+    if (QFile::exists(source)) QFile::copy(source, copy);
+    std::unique_ptr<platform::SettingsStore> base = platform::QtSettingsStore::fromFile(copy);
     platform::OverlaySettingsStore settings(*base);
+    for (const auto& [key, value] : options.settings) settings.setOverride(program.section, key, value);
     platform::SystemClock systemClock;
     platform::OwnClock clock(systemClock);
     CliHost host(clock, false);

@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "cli/DemoBus.h"
 #include "cli/core/CliRunner.h"
 #include "common/platform/SettingsStore.h"
 #include "quarvel/link/Communication.h"
@@ -16,9 +17,10 @@ namespace {
 // the meter (the link opens it itself on the first send otherwise).
 class QuarvelAttachment final : public cli::Attachment {
 public:
-    explicit QuarvelAttachment(cli::LinkSetup& setup)
-        : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
-                            : quarvel::QuarvelLink::Line::System,
+    QuarvelAttachment(cli::LinkSetup& setup, std::unique_ptr<cli::DemoBus> bus)
+        : m_bus(std::move(bus)),
+          m_link(setup.demo && !m_bus ? quarvel::QuarvelLink::Line::SimulatedMeter
+                                      : quarvel::QuarvelLink::Line::System,
                  setup.settings, setup.host, setup.clock, false) {
         if (m_link.meter() && !setup.demoAddresses.isEmpty())
             m_link.meter()->setAddress(setup.demoAddresses.front());
@@ -34,6 +36,7 @@ public:
     }
 
 private:
+    std::unique_ptr<cli::DemoBus> m_bus;  // several demo meters on one line, or none
     quarvel::QuarvelLink m_link;
 };
 
@@ -53,7 +56,15 @@ int main(int argc, char** argv) {
                 !cli::overridePort(setup.settings, quarvel::kSection, QStringLiteral("COMPORT"),
                                    setup.port, error))
                 return nullptr;
-            auto attachment = std::make_unique<QuarvelAttachment>(setup);
+            std::unique_ptr<cli::DemoBus> bus;
+            if (setup.demo && setup.demoAddresses.size() > 1) {
+                bus = std::make_unique<cli::DemoBus>(QStringLiteral("anhui"), setup.demoAddresses);
+                const QString device = bus->start(error);
+                if (device.isEmpty() || !cli::overridePort(setup.settings, quarvel::kSection,
+                                                           QStringLiteral("COMPORT"), device, error))
+                    return nullptr;
+            }
+            auto attachment = std::make_unique<QuarvelAttachment>(setup, std::move(bus));
             attached = attachment.get();
             return attachment;
         },

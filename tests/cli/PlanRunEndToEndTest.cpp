@@ -22,10 +22,10 @@ namespace {
 
 // One RS-485 line with its meters, served on a pseudo-terminal.
 struct Bus {
-    explicit Bus(platform::Clock& clock, const QStringList& addresses) : server(bus, clock) {
+    Bus(platform::Clock& clock, const QStringList& addresses, const QString& persona) : server(bus, clock) {
         for (const QString& a : addresses) {
             auto meter = std::make_unique<sim::MeterSim>(clock);
-            sim::applyPersona(*meter, QStringLiteral("anhui"));
+            sim::applyPersona(*meter, persona);
             meter->setAddress(a);
             meter->setAnswerBroadcastAddress(true);
             meter->setMeterTime(QDate(2026, 4, 1), QTime(1, 30, 5));
@@ -44,8 +44,8 @@ class PlanRun : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    Bus& addBus(const QStringList& addresses) {
-        buses.push_back(std::make_unique<Bus>(clock, addresses));
+    Bus& addBus(const QStringList& addresses, const QString& persona = QStringLiteral("anhui")) {
+        buses.push_back(std::make_unique<Bus>(clock, addresses, persona));
         QString error;
         EXPECT_TRUE(buses.back()->server.start(&buses.back()->slave, &error)) << error.toStdString();
         return *buses.back();
@@ -312,6 +312,47 @@ TEST_F(PlanRun, CtrlCEndsEveryWorkerAndStillWritesTheReports) {
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(left, (QStringList{QStringLiteral("plan.json"), QStringLiteral("report.xml")}))
         << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(PlanRun, ProllenRunsAPlanInItsOwnGrammar) {
+    Bus& bus = addBus({QStringLiteral("000000000011"), QStringLiteral("000000000012")}, QStringLiteral("prollen"));
+    const QString plan = write(QStringLiteral("plan.json"), QStringLiteral(R"({"meters": [
+        {"name": "P1", "port": "%1", "address": "000000000011"},
+        {"name": "P2", "port": "%1", "address": "000000000012"}],
+      "steps": ["从站设置", "--set", "设备地址={address}", "--press", "确定", "--", "读电量", "--tick", "fl1", "--press", "读取"],
+      "checks": [{"screen": "读电量", "control": "费率/费率1", "range": [145, 146]},
+                 {"screen": "读电量", "status_absent": "无应答"}]})")
+                                                                .arg(bus.slave)
+                                                                .toUtf8());
+    ASSERT_EQ(run(QStringLiteral(PROLLEN_CLI_PATH), {QStringLiteral("--plan"), plan, QStringLiteral("--settings"),
+                                                     dir.filePath(QStringLiteral("Prollen.ini"))}),
+              0)
+        << err.toStdString() << out.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(report[QStringLiteral("passed")].toInt(), 2);
+    const auto frames = bus.bus.meter(0).requests();
+    ASSERT_EQ(frames.size(), 4u);  // the tariff and the total, for each meter in turn
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i][1], i < 2 ? 0x11 : 0x12);
+    // Each meter ran on a copy of the settings: the address 确定 stored never reached the file.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Prollen.ini"))));
+}
+
+// --demo with several --demo-address: the meters share one line in the program.
+TEST_F(PlanRun, DemoWithSeveralAddressesAnswersEachMeter) {
+    ASSERT_EQ(run(QStringLiteral(QUARVEL_CLI_PATH),
+                  {QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quarvel.ini")), QStringLiteral("--setting"),
+                   QStringLiteral("MLYS=0"), QStringLiteral("--demo-address"), QStringLiteral("000000000001"),
+                   QStringLiteral("--demo-address"), QStringLiteral("000000000002"), QStringLiteral("特殊功能"),
+                   QStringLiteral("--set"), QStringLiteral("设备地址=000000000002"), QStringLiteral("--"),
+                   QStringLiteral("综合信息"), QStringLiteral("--tick"), QStringLiteral("当前日期"), QStringLiteral("--press"),
+                   QStringLiteral("读数据")}),
+              0)
+        << err.toStdString();
+    const QJsonArray screens = QJsonDocument::fromJson(out.toUtf8()).object()[QStringLiteral("screens")].toArray();
+    ASSERT_EQ(screens.size(), 2);
+    const QJsonArray traffic = screens[1][QStringLiteral("traffic")].toArray();
+    ASSERT_EQ(traffic.size(), 2) << out.toStdString();
+    EXPECT_TRUE(traffic[1][QStringLiteral("bytes")].toString().contains(QStringLiteral("68 02 00 00 00 00 00 68 81")));
 }
 
 TEST_F(PlanRun, BothProgramsScanABusOfThreeMetersAtItsRate) {
