@@ -376,13 +376,6 @@ bool loadPlan(const QString& file, Plan& plan, QString& error) {
             if (!substitute(check.text, meter.columns, out, unknown))
                 return fail(error, check.path,
                             QStringLiteral("unknown column {%1} (meter %2, %3)").arg(unknown, meter.name, meter.origin));
-            if (check.kind == PlanCheck::Kind::NoStopMessage) continue;
-            bool named = false;
-            for (const ScreenRun& run : options.screens)
-                if (run.screen == check.screen) named = true;
-            if (!named)
-                return fail(error, check.path + QStringLiteral(".screen"),
-                            QStringLiteral("the steps do not run the screen \"%1\"").arg(check.screen));
         }
     }
     return true;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@
 #include "CliHost.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
+#include "ControlLookup.h"
+#include "common/screen/Fields.h"
 #include "Interrupt.h"
 #include "Plan.h"
 #include "common/platform/Clock.h"
@@ -696,6 +699,7 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
     std::unique_ptr<screen::ScreenCatalog> catalog = program.catalog();
     std::vector<screen::ScreenEntry> entries = catalog->entries();
     std::map<QString, QStringList> controlsOf;
+    QStringList screensRun;  // as the documents name them
     for (const PlanMeter& meter : plan.meters) {
         QStringList steps;
         for (const QString& step : plan.steps) {
@@ -707,8 +711,21 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
         parseOptions(steps, runOptions, error);
         if (!checkSteps(*catalog, entries, *attachment, host, runOptions, error))
             return refuse(QStringLiteral("%1: $.steps: %2 (meter %3)").arg(options.plan, error, meter.name));
+        for (const ScreenRun& run : runOptions.screens) {
+            const int index = findScreen(entries, run.screen, error);
+            if (index >= 0) screensRun << screen::stripAccessKey(entries[index].caption);
+        }
     }
-    for (const PlanCheck& check : plan.checks) {
+    // A check names a control as the JSON does, or by its caption alone when that is
+    // unique on the screen ("当前日期值" for "此框内为可设项目/当前日期值").
+    for (PlanCheck& check : plan.checks) {
+        if (check.kind == PlanCheck::Kind::NoStopMessage) continue;
+        const int index = findScreen(entries, check.screen, error);
+        if (index < 0) return refuse(QStringLiteral("%1: %2.screen: %3").arg(options.plan, check.path, error));
+        check.screen = screen::stripAccessKey(entries[index].caption);
+        if (!screensRun.contains(check.screen))
+            return refuse(QStringLiteral("%1: %2.screen: the steps do not run the screen \"%3\"")
+                              .arg(options.plan, check.path, check.screen));
         if (check.control.isEmpty()) continue;
         if (!controlsOf.count(check.screen)) {
             QStringList names;
@@ -716,9 +733,20 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
                 return refuse(QStringLiteral("%1: %2.screen: %3").arg(options.plan, check.path, error));
             controlsOf[check.screen] = names;
         }
-        if (!controlsOf[check.screen].contains(check.control))
+        const QStringList& names = controlsOf[check.screen];
+        if (names.contains(check.control)) continue;
+        const QStringList endings = names.filter(QRegularExpression(
+            QStringLiteral("(^|/)%1$").arg(QRegularExpression::escape(check.control))));
+        if (endings.size() == 1) {
+            check.control = endings.front();
+            continue;
+        }
+        if (endings.isEmpty())
             return refuse(QStringLiteral("%1: %2.control: the screen \"%3\" has no control \"%4\"")
                               .arg(options.plan, check.path, check.screen, check.control));
+        return refuse(QStringLiteral("%1: %2.control: \"%3\" is not unique on \"%4\"; write one of: %5")
+                          .arg(options.plan, check.path, check.control, check.screen,
+                               endings.join(QStringLiteral(", "))));
     }
     catalog.reset();
     attachment.reset();

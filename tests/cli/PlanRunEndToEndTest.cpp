@@ -93,13 +93,13 @@ protected:
 
 const QByteArray kSteps =
     R"("steps": ["特殊功能", "--set", "设备地址={address}", "--", "综合信息", "--tick", "当前日期", "--press", "读数据"])";
-const QByteArray kChecks = R"("checks": [
-    {"screen": "综合信息", "control": "此框内为可设项目/当前日期值", "matches": "^260401"},
+const QByteArray kChecks = R"json("checks": [
+    {"screen": "综合信息(&Z)", "control": "当前日期值", "matches": "^260401"},
     {"screen": "特殊功能", "control": "设备地址", "equals": "{address}"},
     {"screen": "综合信息", "status_contains": "正在抄读当前日期"},
     {"screen": "综合信息", "status_absent": "超时"},
     {"no_stop_message": true}
-])";
+])json";
 
 TEST_F(PlanRun, ThreePortsOfFourMetersReportEachMeterInJsonJUnitAndCsv) {
     QStringList addresses[3];
@@ -221,6 +221,10 @@ TEST_F(PlanRun, BadPlansAreRefusedBeforeAnythingIsSent) {
          QStringLiteral("{%1, %2, \"checks\": [{\"screen\": \"综合信息\", \"control\": \"没有\", \"equals\": \"1\"}]}")
              .arg(meter, QString::fromUtf8(kSteps)),
          QStringLiteral("$.checks[0].control: ")},
+        {"check on a screen the steps do not run",
+         QStringLiteral("{%1, %2, \"checks\": [{\"screen\": \"时段费率\", \"status_absent\": \"超时\"}]}")
+             .arg(meter, QString::fromUtf8(kSteps)),
+         QStringLiteral("$.checks[0].screen: the steps do not run the screen \"时段费率\"")},
         {"range that is no range",
          QStringLiteral("{%1, %2, \"checks\": [{\"screen\": \"综合信息\", \"control\": \"当前日期值\", \"range\": [5]}]}")
              .arg(meter, QString::fromUtf8(kSteps)),
