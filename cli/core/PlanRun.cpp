@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -37,6 +38,7 @@
 #include "Interrupt.h"
 #include "Plan.h"
 #include "common/platform/Clock.h"
+#include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 
 namespace cli {
@@ -188,7 +190,8 @@ QString stateName(MeterRun::State state) {
 
 // A port's worker: its meters in the plan's order, one child process at a time.
 struct PortWorker {
-    QString port;
+    QString port;  // as the plan names it (first meter)
+    QString bus;   // the device behind it
     std::deque<std::size_t> queue;  // indexes into the runs
     std::unique_ptr<QProcess> process;
     std::size_t current = 0;
@@ -199,8 +202,10 @@ struct PortWorker {
 
 class PlanRunner {
 public:
-    PlanRunner(const Program& program, const PlanOptions& options, const Plan& plan, QTextStream& err)
-        : m_program(program), m_options(options), m_plan(plan), m_err(err) {}
+    // `busOf` names the bus behind a port name: two names of one device are one bus.
+    PlanRunner(const Program& program, const PlanOptions& options, const Plan& plan, QTextStream& err,
+               std::function<QString(const QString&)> busOf)
+        : m_program(program), m_options(options), m_plan(plan), m_err(err), m_busOf(std::move(busOf)) {}
 
     bool prepare(QString& error);
     int run();
@@ -220,6 +225,7 @@ private:
     const PlanOptions& m_options;
     const Plan& m_plan;
     QTextStream& m_err;
+    std::function<QString(const QString&)> m_busOf;
     std::vector<MeterRun> m_runs;
     std::vector<std::unique_ptr<PortWorker>> m_workers;
     QTemporaryDir m_temp;
@@ -244,11 +250,13 @@ bool PlanRunner::prepare(QString& error) {
     }
     for (std::size_t i = 0; i < m_runs.size(); ++i) {
         const QString& port = m_runs[i].meter->port;
+        const QString bus = m_busOf ? m_busOf(port) : port;
         auto it = std::find_if(m_workers.begin(), m_workers.end(),
-                               [&](const auto& w) { return w->port == port; });
+                               [&](const auto& w) { return w->bus == bus; });
         if (it == m_workers.end()) {
             m_workers.push_back(std::make_unique<PortWorker>());
             m_workers.back()->port = port;
+            m_workers.back()->bus = bus;
             it = std::prev(m_workers.end());
         }
         (*it)->queue.push_back(i);
@@ -340,7 +348,9 @@ void PlanRunner::finished(PortWorker& worker) {
     if (doc.isObject()) run.document = doc.object();
     QString error = run.document.value(QStringLiteral("error")).toString();
     if (error.isEmpty()) error = stderrText;
-    if (run.exitCode == 130 || run.document.value(QStringLiteral("interrupted")).toBool()) {
+    // A child stopped before it could take the request ends by the signal itself.
+    if (run.exitCode == 130 || run.document.value(QStringLiteral("interrupted")).toBool() ||
+        (m_stopping && run.exitCode != 0)) {
         run.state = MeterRun::State::Interrupted;
         run.error = QStringLiteral("interrupted");
     } else if (run.exitCode != 0) {
@@ -751,7 +761,13 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
     catalog.reset();
     attachment.reset();
 
-    PlanRunner runner(program, options, plan, err);
+    // The bus behind a port name: COMn as the settings map it, links followed.
+    const auto busOf = [&settings, &program](const QString& port) {
+        const QString device = platform::resolvePortName(settings, program.section, port);
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        return canonical.isEmpty() ? device : canonical;
+    };
+    PlanRunner runner(program, options, plan, err, options.demo ? std::function<QString(const QString&)>() : busOf);
     if (!runner.prepare(error)) {
         err << program.name << ": " << error << '\n';
         return 1;

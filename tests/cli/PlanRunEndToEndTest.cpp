@@ -245,23 +245,36 @@ TEST_F(PlanRun, BadPlansAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(PlanRun, PortThatCannotOpenFailsItsMetersAndTheOthersGoOn) {
-    Bus& bus = addBus({QStringLiteral("000000000001")});
+    Bus& bus = addBus({QStringLiteral("000000000001"), QStringLiteral("000000000004")});
+    // A second name of the same line: still one bus, one worker.
+    const QString alias = dir.filePath(QStringLiteral("alias"));
+    ASSERT_TRUE(QFile::link(bus.slave, alias));
     const QString plan = write(QStringLiteral("plan.json"),
                                QStringLiteral(R"({"meters": [
         {"name": "A1", "port": "%1", "address": "000000000001"},
         {"name": "B1", "port": "%2", "address": "000000000002"},
-        {"name": "B2", "port": "%2", "address": "000000000003"}], %3})")
-                                   .arg(bus.slave, dir.filePath(QStringLiteral("no-such-tty")), QString::fromUtf8(kSteps))
+        {"name": "B2", "port": "%2", "address": "000000000003"},
+        {"name": "A2", "port": "%3", "address": "000000000004"}], %4})")
+                                   .arg(bus.slave, dir.filePath(QStringLiteral("no-such-tty")), alias,
+                                        QString::fromUtf8(kSteps))
                                    .toUtf8());
     EXPECT_EQ(run(QStringLiteral(QUARVEL_CLI_PATH), planArgs(plan)), 1) << err.toStdString();
-    const QJsonArray meters = QJsonDocument::fromJson(out.toUtf8()).object()[QStringLiteral("meters")].toArray();
-    ASSERT_EQ(meters.size(), 3);
+    const QJsonObject report = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(report[QStringLiteral("ports")].toInt(), 2);
+    const QJsonArray meters = report[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(meters.size(), 4);
     EXPECT_TRUE(meters[0][QStringLiteral("passed")].toBool());
+    EXPECT_TRUE(meters[3][QStringLiteral("passed")].toBool());
     for (int i : {1, 2}) {
         EXPECT_EQ(meters[i][QStringLiteral("result")].toString(), QStringLiteral("failed"));
         EXPECT_TRUE(meters[i][QStringLiteral("error")].toString().contains(QStringLiteral("cannot open the port")))
             << meters[i][QStringLiteral("error")].toString().toStdString();
     }
+    // One after the other on the shared line, in the plan's order.
+    const auto frames = bus.bus.meter(0).requests();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0][1], 0x01);
+    EXPECT_EQ(frames[1][1], 0x04);
 }
 
 TEST_F(PlanRun, CtrlCEndsEveryWorkerAndStillWritesTheReports) {
