@@ -26,6 +26,9 @@
 namespace bench {
 
 void AddModbusScenarios(std::vector<Scenario>& scenarios);
+#ifdef QUARVEL_CLI_PATH
+void AddPlanScenarios(std::vector<Scenario>& scenarios);
+#endif
 
 double ProcessCpuSeconds() {
     rusage usage{};
@@ -98,6 +101,9 @@ int main(int argc, char** argv) {
     bench::AddQuarvelScenarios(scenarios);
     bench::AddProllenScenarios(scenarios);
     bench::AddModbusScenarios(scenarios);
+#ifdef QUARVEL_CLI_PATH
+    bench::AddPlanScenarios(scenarios);
+#endif
 
     std::vector<bench::ScenarioResult> results;
     for (const auto& scenario : scenarios) {

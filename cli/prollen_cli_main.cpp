@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "cli/DemoBus.h"
 #include "cli/core/CliRunner.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen/Fields.h"
@@ -18,11 +19,16 @@ namespace {
 // unknown screen.
 class ProllenAttachment final : public cli::Attachment {
 public:
-    explicit ProllenAttachment(cli::LinkSetup& setup)
-        : m_link(setup.demo ? prollen::ProllenLink::Line::SimulatedMeter
-                            : prollen::ProllenLink::Line::System,
+    ProllenAttachment(cli::LinkSetup& setup, std::unique_ptr<cli::DemoBus> bus)
+        : m_bus(std::move(bus)),
+          m_link(setup.demo && !m_bus ? prollen::ProllenLink::Line::SimulatedMeter
+                                      : prollen::ProllenLink::Line::System,
                  setup.settings, setup.host, setup.clock) {
         prollen::WriteFirstStartKeys(m_link.comm());
+        // The demo meter answers at the address the settings hold.
+        if (setup.demo && setup.demoAddresses.size() == 1)
+            setup.settings.setOverride(prollen::kSection, QStringLiteral("DEVICE"),
+                                       setup.demoAddresses.front());
     }
     prollen::CProllenComm& comm() { return m_link.comm(); }
     prollen::ProllenLink& link() { return m_link; }
@@ -35,6 +41,7 @@ public:
     }
 
 private:
+    std::unique_ptr<cli::DemoBus> m_bus;  // several demo meters on one line, or none
     prollen::ProllenLink m_link;
 };
 
@@ -67,7 +74,15 @@ int main(int argc, char** argv) {
                 !cli::overridePort(setup.settings, prollen::kSection, QStringLiteral("COMPORT"),
                                    setup.port, error))
                 return nullptr;
-            auto attachment = std::make_unique<ProllenAttachment>(setup);
+            std::unique_ptr<cli::DemoBus> bus;
+            if (setup.demo && setup.demoAddresses.size() > 1) {
+                bus = std::make_unique<cli::DemoBus>(QStringLiteral("prollen"), setup.demoAddresses);
+                const QString device = bus->start(error);
+                if (device.isEmpty() || !cli::overridePort(setup.settings, prollen::kSection,
+                                                           QStringLiteral("COMPORT"), device, error))
+                    return nullptr;
+            }
+            auto attachment = std::make_unique<ProllenAttachment>(setup, std::move(bus));
             attached = attachment.get();
             return attachment;
         },
@@ -77,6 +92,7 @@ int main(int argc, char** argv) {
             return catalog;
         },
         .soleCommand = commandOf,
+        .scanPreamble = 0,  // Prollen sends no FE bytes by default (PRECHAR 0)
     };
     QTextStream out(stdout);
     QTextStream err(stderr);

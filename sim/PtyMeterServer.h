@@ -40,6 +40,8 @@ public:
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
     QString slavePath() const { return m_slavePath; }
+    // The slave end the server holds open; its termios is what the program set.
+    int slaveFd() const { return m_slave; }
     // Called from the serving thread with the bytes read from the terminal
     // (fromDevice false) and the bytes the device sent (true), as they pass.
     // Set it before start().

@@ -13,6 +13,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/MemoryLine.h"
+#include "sim/MeterBus.h"
 #include "sim/MeterSim.h"
 #include "sim/Persona.h"
 #include "sim/PtyMeterServer.h"
@@ -62,6 +63,14 @@ are added to the built-in ones and replace those with the same identifier. This
 line gives total active energy 3412.00 kWh:
 
     9010  00 12 34 00   # total active energy
+
+Several meters on one line: give --address once per meter. Each answers its own
+address, the AA wildcard patterns and the broadcast address; answers that
+overlap are mixed on the line as they collide on RS-485. --rate and --format
+make the meters understand only a program whose side of the terminal is set to
+that rate and format (read from the terminal at each request; Linux terminals
+keep the rate but not the parity and data bits, so there only the rate tells);
+otherwise they answer garbage.
 )";
 
 const char* const kMeterOptions[] = {"persona",          "table",
@@ -69,7 +78,8 @@ const char* const kMeterOptions[] = {"persona",          "table",
                                      "reply-delay",      "byte-spacing",
                                      "password1",        "password2",
                                      "password3",        "password-high-first",
-                                     "answer-broadcast", "answer-broadcast-write-address"};
+                                     "answer-broadcast", "answer-broadcast-write-address",
+                                     "rate",             "format"};
 
 void printTraffic(bool fromDevice, const platform::Bytes& bytes) {
     print(QStringLiteral("%1 %2").arg(fromDevice ? QStringLiteral("send") : QStringLiteral("recv"),
@@ -78,7 +88,8 @@ void printTraffic(bool fromDevice, const platform::Bytes& bytes) {
 
 // Serves the device on a pseudo-terminal until SIGINT or SIGTERM.
 int serve(platform::LineDevice& device, platform::Clock& clock, const QString& link,
-          const QString& what, std::function<void(bool, const platform::Bytes&)> listener) {
+          const QString& what, std::function<void(bool, const platform::Bytes&)> listener,
+          const std::function<void(sim::PtyMeterServer&)>& prepare = {}) {
     // The serving thread inherits the blocked signals; only sigwait below takes them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -89,6 +100,7 @@ int serve(platform::LineDevice& device, platform::Clock& clock, const QString& l
     sim::PtyMeterServer server(device, clock);
     server.setLinkPath(link);
     server.setTrafficListener(std::move(listener));
+    if (prepare) prepare(server);
     QString slave, error;
     if (!server.start(&slave, &error)) {
         printError(error);
@@ -126,6 +138,52 @@ int serveDevice(const QCommandLineParser& parser, platform::Clock& clock) {
                  QStringLiteral("device %1").arg(name), printTraffic);
 }
 
+// Sets one meter up from its persona and the meter options; false (said why) on a bad value.
+bool setUpMeter(const QCommandLineParser& parser, sim::MeterSim& meter, const QString& persona,
+                const QString& address) {
+    if (!sim::applyPersona(meter, persona)) {
+        printError(QStringLiteral("no persona %1 (there are: %2)")
+                       .arg(persona, sim::personaNames().join(QStringLiteral(", "))));
+        return false;
+    }
+    QString error;
+    if (parser.isSet(QStringLiteral("table")) &&
+        !meter.loadTable(parser.value(QStringLiteral("table")), &error)) {
+        printError(error);
+        return false;
+    }
+    if (!address.isEmpty() &&
+        (address.size() > 12 || !meter.setAddress(address.rightJustified(12, QLatin1Char('0'))))) {
+        printError(QStringLiteral("--address wants up to 12 hexadecimal digits"));
+        return false;
+    }
+    for (int level = 0; level < 3; ++level) {
+        const QString name = QStringLiteral("password%1").arg(level + 1);
+        if (parser.isSet(name) && !meter.setPassword(level, parser.value(name))) {
+            printError(
+                QStringLiteral("--%1 wants up to %2 hexadecimal digits")
+                    .arg(name)
+                    .arg(meter.passwordScheme() == sim::PasswordScheme::EightDigits ? 8 : 6));
+            return false;
+        }
+    }
+    int preamble = 2, delay = 20, spacing = 0;
+    if (!intOption(parser, QStringLiteral("preamble"), 0, 64, &preamble) ||
+        !intOption(parser, QStringLiteral("reply-delay"), 0, 60000, &delay) ||
+        !intOption(parser, QStringLiteral("byte-spacing"), 0, 10000, &spacing))
+        return false;
+    if (parser.isSet(QStringLiteral("preamble"))) meter.setPreambleCount(preamble);
+    if (parser.isSet(QStringLiteral("reply-delay")) || parser.isSet(QStringLiteral("byte-spacing")))
+        meter.setReplyTiming(delay, spacing);
+    // The switches only add to what the persona does.
+    if (parser.isSet(QStringLiteral("password-high-first"))) meter.setPasswordHighPairFirst(true);
+    if (parser.isSet(QStringLiteral("answer-broadcast"))) meter.setAnswerBroadcastAddress(true);
+    if (parser.isSet(QStringLiteral("answer-broadcast-write-address")))
+        meter.setAnswerBroadcastWriteAddress(true);
+
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -151,7 +209,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("table"), QStringLiteral("Add the items of a table file."),
          QStringLiteral("FILE")},
         {QStringLiteral("address"),
-         QStringLiteral("Meter address, up to 12 digits (default: the persona's)."),
+         QStringLiteral("Meter address, up to 12 digits (default: the persona's); give it "
+                        "once per meter for several meters on the line."),
          QStringLiteral("ADDR")},
         {QStringLiteral("preamble"), QStringLiteral("FE bytes before each reply (default 2)."),
          QStringLiteral("N")},
@@ -171,6 +230,12 @@ int main(int argc, char* argv[]) {
          QStringLiteral("Answer requests sent to 999999999999 as if addressed to this meter.")},
         {QStringLiteral("answer-broadcast-write-address"),
          QStringLiteral("Reply 0x8A to an address write sent to 999999999999.")},
+        {QStringLiteral("rate"),
+         QStringLiteral("Answer only a program that sets the line to this rate."),
+         QStringLiteral("BAUD")},
+        {QStringLiteral("format"),
+         QStringLiteral("Answer only a program that sets the line to this format (8E1, 8N1, 7E1)."),
+         QStringLiteral("FORMAT")},
     });
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
@@ -205,52 +270,49 @@ int main(int argc, char* argv[]) {
     platform::SystemClock clock;
     if (parser.isSet(QStringLiteral("device"))) return serveDevice(parser, clock);
 
-    sim::MeterSim meter(clock);
     const QString persona = parser.isSet(QStringLiteral("persona"))
                                 ? parser.value(QStringLiteral("persona"))
                                 : sim::defaultPersona();
-    if (!sim::applyPersona(meter, persona)) {
-        printError(QStringLiteral("no persona %1 (there are: %2)")
-                       .arg(persona, sim::personaNames().join(QStringLiteral(", "))));
-        return 2;
-    }
-    QString error;
-    if (parser.isSet(QStringLiteral("table")) &&
-        !meter.loadTable(parser.value(QStringLiteral("table")), &error)) {
-        printError(error);
-        return 2;
-    }
-    const QString address = parser.value(QStringLiteral("address"));
-    if (parser.isSet(QStringLiteral("address")) &&
-        (address.size() > 12 || !meter.setAddress(address.rightJustified(12, QLatin1Char('0'))))) {
-        printError(QStringLiteral("--address wants up to 12 hexadecimal digits"));
-        return 2;
-    }
-    for (int level = 0; level < 3; ++level) {
-        const QString name = QStringLiteral("password%1").arg(level + 1);
-        if (parser.isSet(name) && !meter.setPassword(level, parser.value(name))) {
-            printError(
-                QStringLiteral("--%1 wants up to %2 hexadecimal digits")
-                    .arg(name)
-                    .arg(meter.passwordScheme() == sim::PasswordScheme::EightDigits ? 8 : 6));
+    QStringList addresses = parser.values(QStringLiteral("address"));
+    int rate = 0;
+    if (!intOption(parser, QStringLiteral("rate"), 50, 4000000, &rate)) return 2;
+    std::optional<sim::LineFormat> format;
+    if (parser.isSet(QStringLiteral("format"))) {
+        format = sim::parseLineFormat(parser.value(QStringLiteral("format")));
+        if (!format) {
+            printError(QStringLiteral("--format wants data bits, parity and stop bits, such as 8E1, 8N1 or 7E1"));
             return 2;
         }
     }
-    int preamble = 2, delay = 20, spacing = 0;
-    if (!intOption(parser, QStringLiteral("preamble"), 0, 64, &preamble) ||
-        !intOption(parser, QStringLiteral("reply-delay"), 0, 60000, &delay) ||
-        !intOption(parser, QStringLiteral("byte-spacing"), 0, 10000, &spacing))
-        return 2;
-    if (parser.isSet(QStringLiteral("preamble"))) meter.setPreambleCount(preamble);
-    if (parser.isSet(QStringLiteral("reply-delay")) || parser.isSet(QStringLiteral("byte-spacing")))
-        meter.setReplyTiming(delay, spacing);
-    // The switches only add to what the persona does.
-    if (parser.isSet(QStringLiteral("password-high-first"))) meter.setPasswordHighPairFirst(true);
-    if (parser.isSet(QStringLiteral("answer-broadcast"))) meter.setAnswerBroadcastAddress(true);
-    if (parser.isSet(QStringLiteral("answer-broadcast-write-address")))
-        meter.setAnswerBroadcastWriteAddress(true);
-    meter.setTrafficListener(printTraffic);
+    if (addresses.size() <= 1 && rate == 0 && !format) {
+        sim::MeterSim meter(clock);
+        const QString address = addresses.isEmpty() ? QString() : addresses.front();
+        if (!setUpMeter(parser, meter, persona, address)) return 2;
+        meter.setTrafficListener(printTraffic);
+        return serve(meter, clock, parser.value(QStringLiteral("link")),
+                     QStringLiteral("meter %1 (persona %2)").arg(meter.address(), persona), {});
+    }
 
-    return serve(meter, clock, parser.value(QStringLiteral("link")),
-                 QStringLiteral("meter %1 (persona %2)").arg(meter.address(), persona), {});
+    // Several meters, or a rate or format to keep: the meters share one line.
+    sim::MeterBus bus;
+    if (addresses.isEmpty()) addresses << QString();
+    QStringList names;
+    for (const QString& address : addresses) {
+        auto meter = std::make_unique<sim::MeterSim>(clock);
+        if (!setUpMeter(parser, *meter, persona, address)) return 2;
+        meter->setAnswerBroadcastAddress(true);  // a real meter answers reads at the broadcast address
+        names << meter->address();
+        bus.add(std::move(meter));
+    }
+    bus.setRate(rate);
+    bus.setFormat(format);
+    QString what = QStringLiteral("%1 meters %2 (persona %3)")
+                       .arg(names.size())
+                       .arg(names.join(QLatin1Char(' ')), persona);
+    if (rate > 0) what += QStringLiteral(" at %1 bit/s").arg(rate);
+    if (format) what += QStringLiteral(" %1").arg(sim::lineFormatName(*format));
+    return serve(bus, clock, parser.value(QStringLiteral("link")), what, printTraffic,
+                 [&bus](sim::PtyMeterServer& server) {
+                     bus.setLineProbe([&server] { return sim::probeTerminal(server.slaveFd()); });
+                 });
 }

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <QRegularExpression>
+
 namespace cli {
 
 namespace {
@@ -92,6 +94,16 @@ bool parseOptions(const QStringList& args, Options& out, QString& error) {
         } else if (name == QLatin1String("--demo")) {
             if (!noValue()) return false;
             out.demo = true;
+        } else if (name == QLatin1String("--demo-address")) {
+            QString address;
+            if (!takeValue(args, i, name, inlineValue, hasInline, address, error)) return false;
+            static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,12}$"));
+            if (!hex.match(address).hasMatch()) {
+                error = QStringLiteral("--demo-address wants up to 12 hexadecimal digits");
+                return false;
+            }
+            out.demoAddresses << address.rightJustified(12, QLatin1Char('0')).toUpper();
+            out.demo = true;
         } else if (name == QLatin1String("--show-secrets")) {
             if (!noValue()) return false;
             out.showSecrets = true;
@@ -174,7 +186,7 @@ QString usageText(const QString& program) {
                "Usage: %1 [--settings FILE] [--port COMn|PATH] --list\n"
                "  or:  %1 [OPTION]... SCREEN [STEP]... [-- SCREEN [STEP]...]...\n"
                "OPTION: --settings FILE | --setting KEY=VALUE | --port COMn|PATH | --yes | --no\n"
-               "        | --demo | --show-secrets | --set-system-clock\n"
+               "        | --demo | --demo-address ADDR | --show-secrets | --set-system-clock\n"
                "STEP: --set CAPTION=TEXT | --tick CAPTION | --untick CAPTION | --choose CAPTION\n"
                "      | --press CAPTION | --open CAPTION | --close\n"
                "SCREEN is the menu caption, with or without its access key; a CAPTION that is\n"
@@ -183,7 +195,11 @@ QString usageText(const QString& program) {
                "--close returns to its parent; a bare -- closes the screen and names the next.\n"
                "A screen that sets the clock (GPS) sets the program's own clock; with\n"
                "--set-system-clock it sets this machine's clock (needs CAP_SYS_TIME or root).\n"
-               "Prints one JSON document: controls, buttons, status, messages, traffic, ...\n")
+               "Prints one JSON document: controls, buttons, status, messages, traffic, ...\n"
+               "       %1 --plan PLAN.json [--jobs N] [--junit FILE] [--csv FILE] [--settings FILE]\n"
+               "          [--setting KEY=VALUE]... [--yes|--no] [--demo] [--show-secrets]\n"
+               "       %1 --scan PORT [--rates 1200,2400,...] [--formats 8E1,8N1,7E1] [--budget SECONDS]\n"
+               "          [--reply-timeout MS] [--plan-template FILE] [--settings FILE]\n")
         .arg(program);
 }
 

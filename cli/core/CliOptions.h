@@ -31,6 +31,8 @@ struct Options {
     QString port;                                       // --port COMn|PATH
     bool yes = false;                                   // --yes / --no (the default)
     bool demo = false;
+    // --demo-address ADDR (repeatable, implies --demo): the simulated meters' addresses.
+    QStringList demoAddresses;
     bool showSecrets = false;  // --show-secrets: masked fields printed in clear
     // --set-system-clock: a screen that sets the clock sets this machine's clock;
     // without it, the program's own clock.

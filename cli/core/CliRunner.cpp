@@ -11,6 +11,7 @@
 #include "CliOptions.h"
 #include "ControlLookup.h"
 #include "Interrupt.h"
+#include "PlanRun.h"
 #include "common/platform/Clock.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
@@ -512,6 +513,27 @@ const QRegularExpression& comName() {
 
 }  // namespace
 
+bool checkSteps(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
+                Attachment& attachment, CliHost& host, const Options& options, QString& error) {
+    Run run(options, host, attachment, catalog, entries);
+    std::vector<int> indexes;
+    return run.check(indexes, error);
+}
+
+bool controlNamesOf(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
+                    const QString& screenName, QStringList& names, QString& error) {
+    const int index = findScreen(entries, screenName, error);
+    if (index < 0) return false;
+    screen::ScreenEntry& entry = entries[index];
+    catalog.entryOpening(entry);
+    screen::Screen* s = entry.open();
+    const std::vector<screen::Control> controls = s->controls();
+    for (const QStringList& name : controlNames(controls))
+        if (!name.isEmpty()) names << name.join(QLatin1Char('/'));
+    if (entry.closed) entry.closed(s);
+    return true;
+}
+
 bool portNameValid(const QString& port, QString& error) {
     if (comName().match(port).hasMatch() || port.contains(QLatin1Char('/'))) return true;
     error = QStringLiteral("--port takes COMn or a device path, not \"%1\"").arg(port);
@@ -532,6 +554,8 @@ bool overridePort(platform::OverlaySettingsStore& settings, const QString& secti
 }
 
 int runCli(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (isPlanRun(args)) return runPlan(program, args, out, err);
+    if (isScanRun(args)) return runScan(program, args, out, err);
     Options options;
     QString error;
     const auto refuse = [&](const QString& reason) {
@@ -594,7 +618,7 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         }
         ~ProgressToHost() { screen::setProgressListener({}); }
     } progressToHost(host);
-    LinkSetup setup{settings, host, clock, options.demo, options.port};
+    LinkSetup setup{settings, host, clock, options.demo, options.port, options.demoAddresses};
     std::unique_ptr<Attachment> attachment = program.attach(setup, error);
     if (!attachment) {
         err << program.name << ": " << error << '\n';

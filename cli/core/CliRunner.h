@@ -24,6 +24,7 @@ struct LinkSetup {
     platform::Clock& clock;
     bool demo = false;  // --demo: attach the simulated meter
     QString port;       // --port: "COMn" or a device path; empty: the settings' port
+    QStringList demoAddresses;  // --demo-address: the simulated meters' addresses
 };
 
 // Whatever keeps a program's link alive for the run (port, simulated meter, link
@@ -52,6 +53,8 @@ struct Program {
     // A screen named without --press or --open presses this button when it returns
     // a caption (a menu command that runs when named alone); may be empty.
     std::function<QString(const QString& screenName)> soleCommand;
+    // FE bytes before each request of --scan (the program's framing).
+    int scanPreamble = 4;
 };
 
 // Runs one command line (arguments after the program name). Prints the JSON
@@ -60,6 +63,17 @@ struct Program {
 // port, caption or value, or a step the screen refused; 1 the run could not
 // start; 130 stopped by SIGINT or SIGTERM (the JSON gathered so far is printed).
 int runCli(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err);
+
+struct Options;
+class CliHost;
+
+// Checks the screens, captions and values of a run's steps as a run does before it
+// sends anything (the plan runner checks every meter's steps this way).
+bool checkSteps(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
+                Attachment& attachment, CliHost& host, const Options& options, QString& error);
+// The names of the controls a screen shows when it opens (as its JSON names them).
+bool controlNamesOf(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
+                    const QString& screenName, QStringList& names, QString& error);
 
 // True when a --port value has one of the accepted forms (COMn or a device path).
 bool portNameValid(const QString& port, QString& error);

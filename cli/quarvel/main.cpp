@@ -3,11 +3,13 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "cli/DemoBus.h"
 #include "cli/core/CliRunner.h"
 #include "common/platform/SettingsStore.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/shell/QuarvelLink.h"
 #include "quarvel/shell/QuarvelScreens.h"
+#include "sim/MeterSim.h"
 
 namespace {
 
@@ -15,10 +17,14 @@ namespace {
 // the meter (the link opens it itself on the first send otherwise).
 class QuarvelAttachment final : public cli::Attachment {
 public:
-    explicit QuarvelAttachment(cli::LinkSetup& setup)
-        : m_link(setup.demo ? quarvel::QuarvelLink::Line::SimulatedMeter
-                            : quarvel::QuarvelLink::Line::System,
-                 setup.settings, setup.host, setup.clock, false) {}
+    QuarvelAttachment(cli::LinkSetup& setup, std::unique_ptr<cli::DemoBus> bus)
+        : m_bus(std::move(bus)),
+          m_link(setup.demo && !m_bus ? quarvel::QuarvelLink::Line::SimulatedMeter
+                                      : quarvel::QuarvelLink::Line::System,
+                 setup.settings, setup.host, setup.clock, false) {
+        if (m_link.meter() && !setup.demoAddresses.isEmpty())
+            m_link.meter()->setAddress(setup.demoAddresses.front());
+    }
     quarvel::QuarvelLink& link() { return m_link; }
 
     bool openLine(QString& error) override {
@@ -30,6 +36,7 @@ public:
     }
 
 private:
+    std::unique_ptr<cli::DemoBus> m_bus;  // several demo meters on one line, or none
     quarvel::QuarvelLink m_link;
 };
 
@@ -50,7 +57,15 @@ int main(int argc, char** argv) {
                 !cli::overridePort(setup.settings, quarvel::kSection, QStringLiteral("COMPORT"),
                                    setup.port, error))
                 return nullptr;
-            auto attachment = std::make_unique<QuarvelAttachment>(setup);
+            std::unique_ptr<cli::DemoBus> bus;
+            if (setup.demo && setup.demoAddresses.size() > 1) {
+                bus = std::make_unique<cli::DemoBus>(QStringLiteral("anhui"), setup.demoAddresses);
+                const QString device = bus->start(error);
+                if (device.isEmpty() || !cli::overridePort(setup.settings, quarvel::kSection,
+                                                           QStringLiteral("COMPORT"), device, error))
+                    return nullptr;
+            }
+            auto attachment = std::make_unique<QuarvelAttachment>(setup, std::move(bus));
             attached = attachment.get();
             return attachment;
         },
@@ -60,6 +75,7 @@ int main(int argc, char** argv) {
             return catalog;
         },
         .soleCommand = nullptr,
+        .scanPreamble = 4,
     };
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "common/platform/Bytes.h"
 
@@ -35,12 +36,13 @@ protected:
     }
 
     // Writes the bytes and reads until `count` bytes came or nothing came for two seconds.
-    Bytes exchange(const Bytes& request, std::size_t count) {
+    Bytes exchange(const Bytes& request, std::size_t count, speed_t rate = 0) {
         const int fd = ::open(QFile::encodeName(m_link).constData(), O_RDWR | O_NOCTTY);
         if (fd < 0) return {};
         termios line{};
         tcgetattr(fd, &line);
         cfmakeraw(&line);
+        if (rate != 0) cfsetspeed(&line, rate);
         tcsetattr(fd, TCSANOW, &line);
         if (!request.empty() &&
             ::write(fd, request.data(), request.size()) != ssize_t(request.size())) {
@@ -72,6 +74,27 @@ TEST_F(MetersimTest, ProllenPersonaAnswersAtTwelveNines) {
     const Bytes reply = {0xFE, 0xFE, 0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68,
                          0x81, 0x06, 0x43, 0xC3, 0x33, 0x45, 0x67, 0x33, 0x05, 0x16};
     EXPECT_EQ(exchange(read9010, reply.size()), reply);
+}
+
+// Two meters on one line at 2400 bit/s: each answers its own wildcard pattern, both
+// answer the broadcast address at once (a collision), and a program at another rate
+// hears garbage.
+TEST_F(MetersimTest, SeveralMetersShareTheLineAtTheirRate) {
+    ASSERT_TRUE(start({QStringLiteral("--address"), QStringLiteral("000000001201"), QStringLiteral("--address"),
+                       QStringLiteral("000000003402"), QStringLiteral("--rate"), QStringLiteral("2400")}));
+    // C032 read under 01 AA AA AA AA AA.
+    const Bytes first = {0x68, 0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x68, 0x01, 0x02, 0x65, 0xF3, 0x7E, 0x16};
+    const Bytes reply = exchange(first, 12, B2400);
+    ASSERT_GE(reply.size(), 11u);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 11),
+              (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x12, 0x00, 0x00, 0x00, 0x00, 0x68, 0x81}));
+    const Bytes broadcast = {0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x01, 0x02, 0x65, 0xF3, 0xC1, 0x16};
+    const Bytes both = exchange(broadcast, 15, B2400);
+    ASSERT_GE(both.size(), 5u);
+    EXPECT_EQ(both[3], 0x01 & 0x02);  // the two addresses mixed on the line
+    const Bytes wrongRate = exchange(first, 14, B1200);
+    ASSERT_FALSE(wrongRate.empty());
+    EXPECT_EQ(std::count(wrongRate.begin(), wrongRate.end(), 0x68), 0);
 }
 
 TEST_F(MetersimTest, TickerDeviceSpeaksWithoutBeingAsked) {
