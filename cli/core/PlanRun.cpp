@@ -297,7 +297,12 @@ void PlanRunner::startMeter(PortWorker& worker) {
     // saves settings never changes what a meter on another port reads.
     const QString copy = m_temp.filePath(QStringLiteral("meter-%1.ini").arg(++m_copies));
     if (QFile::exists(m_baseSettings)) {
-        QFile::copy(m_baseSettings, copy);
+        if (!QFile::copy(m_baseSettings, copy)) {
+            run.state = MeterRun::State::Failed;
+            run.error = QStringLiteral("cannot copy the settings file %1 for this meter").arg(m_baseSettings);
+            QTimer::singleShot(0, &m_loop, [this] { startNext(); });
+            return;
+        }
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     worker.process = std::make_unique<QProcess>();
@@ -681,7 +686,11 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
     if (!loadPlan(options.plan, plan, error)) return refuse(options.plan + QStringLiteral(": ") + error);
     for (std::size_t i = 0; i < plan.meters.size(); ++i) {
         if (!options.demo && !portNameValid(plan.meters[i].port, error))
-            return refuse(QStringLiteral("%1: %2.port: %3").arg(options.plan, plan.meters[i].origin, error));
+            return refuse(QStringLiteral("%1: %2%3: %4")
+                              .arg(options.plan, plan.meters[i].origin,
+                                   plan.meters[i].origin.startsWith(QLatin1String("$.")) ? QStringLiteral(".port")
+                                                                                      : QStringLiteral(" port"),
+                                   error));
     }
 
     // Every meter's steps and every check's control are checked against the
