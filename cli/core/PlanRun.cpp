@@ -218,6 +218,7 @@ private:
     void startMeter(PortWorker& worker);
     void finished(PortWorker& worker);
     void failRest(PortWorker& worker, const QString& reason);
+    void stopChild(QProcess& process);
     void progress(bool last);
     QStringList childArguments(const MeterRun& run, const QString& settingsCopy) const;
 
@@ -318,12 +319,26 @@ void PlanRunner::startMeter(PortWorker& worker) {
     QObject::connect(&p, &QProcess::finished, &m_loop, [this, &worker](int, QProcess::ExitStatus) {
         finished(worker);
     });
+    QObject::connect(&p, &QProcess::started, &m_loop, [this, &p] {
+        if (m_stopping) stopChild(p);
+    });
     QObject::connect(&p, &QProcess::errorOccurred, &m_loop, [this, &worker](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) finished(worker);
     });
     worker.started.start();
     worker.active = true;
     p.start(QCoreApplication::applicationFilePath(), childArguments(run, copy));
+}
+
+void PlanRunner::stopChild(QProcess& process) {
+    // A child still starting has no process id yet; it is asked once it started.
+    const qint64 pid = process.processId();
+    if (pid <= 0) return;
+#ifndef _WIN32
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+#else
+    process.terminate();
+#endif
 }
 
 void PlanRunner::failRest(PortWorker& worker, const QString& reason) {
@@ -430,14 +445,8 @@ int PlanRunner::run() {
     const auto stopAll = [this] {
         if (!interruptRequested() || m_stopping) return;
         m_stopping = true;
-        for (auto& w : m_workers) {
-            if (!w->active || !w->process) continue;
-#ifndef _WIN32
-            ::kill(static_cast<pid_t>(w->process->processId()), SIGINT);
-#else
-            w->process->terminate();
-#endif
-        }
+        for (auto& w : m_workers)
+            if (w->active && w->process) stopChild(*w->process);
     };
 #ifndef _WIN32
     std::unique_ptr<QSocketNotifier> notifier;
