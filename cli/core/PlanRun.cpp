@@ -188,15 +188,15 @@ QString stateName(MeterRun::State state) {
     return QStringLiteral("not run");
 }
 
-// A port's worker: its meters in the plan's order, one child process at a time.
+// A port's worker: one child process that runs the port's meters in the plan's
+// order and reports each as it ends.
 struct PortWorker {
     QString port;  // as the plan names it (first meter)
     QString bus;   // the device behind it
-    std::deque<std::size_t> queue;  // indexes into the runs
+    std::deque<std::size_t> queue;  // indexes into the runs, not yet reported
     std::unique_ptr<QProcess> process;
-    std::size_t current = 0;
-    QElapsedTimer started;
     bool active = false;
+    bool done = false;  // started once
     qint64 busyMs = 0;
 };
 
@@ -215,9 +215,11 @@ public:
 
 private:
     void startNext();
-    void startMeter(PortWorker& worker);
+    void startWorker(PortWorker& worker);
+    void readResults(PortWorker& worker);
     void finished(PortWorker& worker);
     void failRest(PortWorker& worker, const QString& reason);
+    void stopChild(QProcess& process);
     void progress(bool last);
     QStringList childArguments(const MeterRun& run, const QString& settingsCopy) const;
 
@@ -288,37 +290,69 @@ QStringList PlanRunner::childArguments(const MeterRun& run, const QString& setti
     return args + run.steps;
 }
 
-void PlanRunner::startMeter(PortWorker& worker) {
-    worker.current = worker.queue.front();
-    worker.queue.pop_front();
-    MeterRun& run = m_runs[worker.current];
-    run.state = MeterRun::State::Running;
-    // Each meter starts from the same settings, in a copy of its own: a screen that
-    // saves settings never changes what a meter on another port reads.
-    const QString copy = m_temp.filePath(QStringLiteral("meter-%1.ini").arg(++m_copies));
-    if (QFile::exists(m_baseSettings)) {
-        QFile::copy(m_baseSettings, copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+void PlanRunner::startWorker(PortWorker& worker) {
+    // The worker runs the port's meters one after another; each meter starts from the
+    // same settings, in a copy of its own, so a screen that saves settings never
+    // changes what another meter reads.
+    QJsonArray meters;
+    for (std::size_t index : worker.queue) {
+        MeterRun& run = m_runs[index];
+        const QString copy = m_temp.filePath(QStringLiteral("meter-%1.ini").arg(index + 1));
+        if (QFile::exists(m_baseSettings)) {
+            if (!QFile::copy(m_baseSettings, copy)) {
+                failRest(worker, QStringLiteral("cannot copy the settings file %1").arg(m_baseSettings));
+                QTimer::singleShot(0, &m_loop, [this] { startNext(); });
+                return;
+            }
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        meters.append(QJsonObject{{QStringLiteral("index"), qint64(index)},
+                                  {QStringLiteral("args"), QJsonArray::fromStringList(childArguments(run, copy))}});
     }
+    const QString list = m_temp.filePath(QStringLiteral("worker-%1.json").arg(++m_copies));
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("meters"), meters}}).toJson()) < 0) {
+        failRest(worker, QStringLiteral("cannot write %1").arg(list));
+        QTimer::singleShot(0, &m_loop, [this] { startNext(); });
+        return;
+    }
+    file.close();
+
     worker.process = std::make_unique<QProcess>();
     QProcess& p = *worker.process;
 #ifndef _WIN32
     // Its own process group: Ctrl-C at the terminal reaches this program only, which
-    // passes one stop request on; the child ends when this program ends.
+    // passes one stop request on; the worker ends when this program ends.
     p.setChildProcessModifier([] {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
 #endif
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, &m_loop, [this, &worker] { readResults(worker); });
     QObject::connect(&p, &QProcess::finished, &m_loop, [this, &worker](int, QProcess::ExitStatus) {
         finished(worker);
+    });
+    QObject::connect(&p, &QProcess::started, &m_loop, [this, &p] {
+        if (m_stopping) stopChild(p);
     });
     QObject::connect(&p, &QProcess::errorOccurred, &m_loop, [this, &worker](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) finished(worker);
     });
-    worker.started.start();
     worker.active = true;
-    p.start(QCoreApplication::applicationFilePath(), childArguments(run, copy));
+    m_runs[worker.queue.front()].state = MeterRun::State::Running;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plan-worker"), list});
+}
+
+void PlanRunner::stopChild(QProcess& process) {
+    // A child still starting has no process id yet; it is asked once it started.
+    const qint64 pid = process.processId();
+    if (pid <= 0) return;
+#ifndef _WIN32
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+#else
+    process.terminate();
+#endif
 }
 
 void PlanRunner::failRest(PortWorker& worker, const QString& reason) {
@@ -330,43 +364,65 @@ void PlanRunner::failRest(PortWorker& worker, const QString& reason) {
     }
 }
 
+void PlanRunner::readResults(PortWorker& worker) {
+    QProcess& p = *worker.process;
+    while (p.canReadLine()) {
+        const QJsonObject line = QJsonDocument::fromJson(p.readLine()).object();
+        const qint64 index = line.value(QStringLiteral("index")).toInteger(-1);
+        if (worker.queue.empty() || index != qint64(worker.queue.front())) continue;  // not ours
+        worker.queue.pop_front();
+        MeterRun& run = m_runs[static_cast<std::size_t>(index)];
+        run.runMs = line.value(QStringLiteral("run_ms")).toInteger();
+        worker.busyMs += run.runMs;
+        run.exitCode = line.value(QStringLiteral("exit_code")).toInt(-1);
+        const QJsonDocument doc = QJsonDocument::fromJson(line.value(QStringLiteral("stdout")).toString().toUtf8());
+        if (doc.isObject()) run.document = doc.object();
+        QString stderrText = line.value(QStringLiteral("stderr")).toString().trimmed();
+        stderrText.replace(m_program.name + QStringLiteral(": "), QString());
+        QString error = run.document.value(QStringLiteral("error")).toString();
+        if (error.isEmpty()) error = stderrText;
+        if (run.exitCode == 130 || run.document.value(QStringLiteral("interrupted")).toBool()) {
+            run.state = MeterRun::State::Interrupted;
+            run.error = QStringLiteral("interrupted");
+        } else if (run.exitCode != 0) {
+            run.state = MeterRun::State::Failed;
+            run.error = error;
+            if (run.error.contains(QLatin1String("cannot open the port")))
+                failRest(worker, run.error);  // the other meters of this port cannot be reached either
+        } else {
+            bool passed = true;
+            for (const PlanCheck& check : m_plan.checks) {
+                run.checks.push_back(evaluateCheck(check, *run.meter, run.document));
+                passed = passed && run.checks.back().passed;
+            }
+            run.state = passed ? MeterRun::State::Passed : MeterRun::State::Failed;
+        }
+        if (!worker.queue.empty() && !m_stopping) m_runs[worker.queue.front()].state = MeterRun::State::Running;
+        progress(false);
+    }
+}
+
 void PlanRunner::finished(PortWorker& worker) {
     if (!worker.active) return;
     worker.active = false;
     QProcess& p = *worker.process;
-    MeterRun& run = m_runs[worker.current];
-    run.runMs = worker.started.elapsed();
-    worker.busyMs += run.runMs;
-    const QByteArray stdoutText = p.readAllStandardOutput();
-    QString stderrText = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    const QString prefix = m_program.name + QStringLiteral(": ");
-    stderrText.replace(prefix, QString());
-    run.exitCode = p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart
-                       ? p.exitCode()
-                       : -1;
-    const QJsonDocument doc = QJsonDocument::fromJson(stdoutText);
-    if (doc.isObject()) run.document = doc.object();
-    QString error = run.document.value(QStringLiteral("error")).toString();
-    if (error.isEmpty()) error = stderrText;
-    // A child stopped before it could take the request ends by the signal itself.
-    if (run.exitCode == 130 || run.document.value(QStringLiteral("interrupted")).toBool() ||
-        (m_stopping && run.exitCode != 0)) {
-        run.state = MeterRun::State::Interrupted;
-        run.error = QStringLiteral("interrupted");
-    } else if (run.exitCode != 0) {
-        run.state = MeterRun::State::Failed;
-        run.error = run.exitCode < 0 ? QStringLiteral("the run did not start or ended abnormally: %1")
-                                           .arg(p.errorString())
-                                     : error;
-        if (run.error.contains(QLatin1String("cannot open the port")))
-            failRest(worker, run.error);  // the other meters of this port cannot be reached either
-    } else {
-        bool passed = true;
-        for (const PlanCheck& check : m_plan.checks) {
-            run.checks.push_back(evaluateCheck(check, *run.meter, run.document));
-            passed = passed && run.checks.back().passed;
+    readResults(worker);
+    // Meters the worker did not report: stopped, or the worker ended abnormally.
+    bool first = true;
+    while (!worker.queue.empty()) {
+        MeterRun& run = m_runs[worker.queue.front()];
+        worker.queue.pop_front();
+        if (m_stopping) {
+            run.state = first && run.state == MeterRun::State::Running ? MeterRun::State::Interrupted
+                                                                       : MeterRun::State::NotRun;
+            if (run.state == MeterRun::State::Interrupted) run.error = QStringLiteral("interrupted");
+        } else {
+            run.state = MeterRun::State::Failed;
+            run.error = QStringLiteral("the run ended abnormally: %1")
+                            .arg(p.error() == QProcess::FailedToStart ? p.errorString()
+                                                                      : QString::fromUtf8(p.readAllStandardError()).trimmed());
         }
-        run.state = passed ? MeterRun::State::Passed : MeterRun::State::Failed;
+        first = false;
     }
     worker.process.release()->deleteLater();
     progress(false);
@@ -379,13 +435,16 @@ void PlanRunner::startNext() {
         for (const auto& w : m_workers) active += w->active ? 1 : 0;
         for (auto& w : m_workers) {
             if (m_options.jobs > 0 && active >= m_options.jobs) break;
-            if (w->active || w->queue.empty()) continue;
-            startMeter(*w);
+            if (w->active || w->queue.empty() || w->done) continue;
+            w->done = true;
+            startWorker(*w);
             ++active;
         }
     }
     const bool busy = std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->active; });
-    if (!busy) m_loop.quit();
+    const bool waiting = !m_stopping && std::any_of(m_workers.begin(), m_workers.end(),
+                                                    [](const auto& w) { return !w->done && !w->queue.empty(); });
+    if (!busy && !waiting) m_loop.quit();
 }
 
 void PlanRunner::progress(bool last) {
@@ -425,14 +484,8 @@ int PlanRunner::run() {
     const auto stopAll = [this] {
         if (!interruptRequested() || m_stopping) return;
         m_stopping = true;
-        for (auto& w : m_workers) {
-            if (!w->active || !w->process) continue;
-#ifndef _WIN32
-            ::kill(static_cast<pid_t>(w->process->processId()), SIGINT);
-#else
-            w->process->terminate();
-#endif
-        }
+        for (auto& w : m_workers)
+            if (w->active && w->process) stopChild(*w->process);
     };
 #ifndef _WIN32
     std::unique_ptr<QSocketNotifier> notifier;
@@ -657,10 +710,55 @@ bool writeWhole(const QString& file, const QByteArray& data, QString& error) {
 }  // namespace
 
 bool isPlanRun(const QStringList& args) {
+    if (args.size() == 2 && args.front() == QLatin1String("--plan-worker")) return true;
     return std::any_of(args.begin(), args.end(), [](const QString& a) {
         return a == QLatin1String("--plan") || a.startsWith(QLatin1String("--plan="));
     });
 }
+
+namespace {
+
+// A port's worker (the plan runner starts it with "--plan-worker LIST"): runs each
+// meter's command line in turn in this process, each with its own settings, link and
+// host, and prints one JSON line per meter as it ends. It stops after a stop request
+// or a port that does not open.
+int runPlanWorker(const Program& program, const QString& list, QTextStream& out, QTextStream& err) {
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << program.name << ": cannot read " << list << '\n';
+        return 2;
+    }
+    const QJsonArray meters = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("meters")).toArray();
+    // Stop requests between two meters are kept for the check before the next one.
+    installInterruptHandlers();
+    for (const QJsonValue& meter : meters) {
+        if (interruptRequested()) break;
+        QStringList args;
+        for (const QJsonValue& a : meter.toObject().value(QStringLiteral("args")).toArray()) args << a.toString();
+        QString outText, errText;
+        QTextStream runOut(&outText), runErr(&errText);
+        QElapsedTimer timer;
+        timer.start();
+        const int code = runCli(program, args, runOut, runErr);
+        installInterruptHandlers();
+        runOut.flush();
+        runErr.flush();
+        const QJsonObject line{{QStringLiteral("index"), meter.toObject().value(QStringLiteral("index"))},
+                               {QStringLiteral("exit_code"), code},
+                               {QStringLiteral("run_ms"), timer.elapsed()},
+                               {QStringLiteral("stdout"), outText},
+                               {QStringLiteral("stderr"), errText}};
+        out << QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) << '\n';
+        out.flush();
+        if (code == 130 || errText.contains(QLatin1String("cannot open the port")) ||
+            outText.contains(QLatin1String("cannot open the port")))
+            break;
+    }
+    removeInterruptHandlers();
+    return interruptRequested() ? 130 : 0;
+}
+
+}  // namespace
 
 bool isScanRun(const QStringList& args) {
     return std::any_of(args.begin(), args.end(), [](const QString& a) {
@@ -669,6 +767,8 @@ bool isScanRun(const QStringList& args) {
 }
 
 int runPlan(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() == 2 && args.front() == QLatin1String("--plan-worker"))
+        return runPlanWorker(program, args.at(1), out, err);
     const auto refuse = [&](const QString& reason) {
         err << program.name << ": " << reason << '\n';
         err.flush();
@@ -681,7 +781,11 @@ int runPlan(const Program& program, const QStringList& args, QTextStream& out, Q
     if (!loadPlan(options.plan, plan, error)) return refuse(options.plan + QStringLiteral(": ") + error);
     for (std::size_t i = 0; i < plan.meters.size(); ++i) {
         if (!options.demo && !portNameValid(plan.meters[i].port, error))
-            return refuse(QStringLiteral("%1: %2.port: %3").arg(options.plan, plan.meters[i].origin, error));
+            return refuse(QStringLiteral("%1: %2%3: %4")
+                              .arg(options.plan, plan.meters[i].origin,
+                                   plan.meters[i].origin.startsWith(QLatin1String("$.")) ? QStringLiteral(".port")
+                                                                                      : QStringLiteral(" port"),
+                                   error));
     }
 
     // Every meter's steps and every check's control are checked against the

@@ -149,20 +149,28 @@ void Scanner::search(Address prefix, int depth) {
         Address to = prefix;
         to[depth] = static_cast<std::uint8_t>(v);
         for (int k = depth + 1; k < 6; ++k) to[k] = kWildcard;
-        const Heard h = ask(to);
+        const auto under = [&](const Heard& heard) {
+            for (int k = 0; k <= depth; ++k)
+                if (heard.address[k] != to[k]) return false;
+            return true;
+        };
+        Heard h = ask(to);
+        if (h.kind == Heard::Kind::Clean && !under(h) && !out()) {
+            // An answer from outside the pattern came late to an earlier request:
+            // that meter is checked at its own address, and this pattern asked again.
+            const Heard own = ask(h.address);
+            if (own.kind == Heard::Kind::Clean && own.address == h.address)
+                found(h.address, own.replyMs, false);
+            h = ask(to);
+            if (h.kind == Heard::Kind::Clean && !under(h)) h.kind = Heard::Kind::Collision;
+        }
         if (m_result.interrupted) return;
         switch (h.kind) {
             case Heard::Kind::Silent:
                 break;
-            case Heard::Kind::Clean: {
-                bool under = true;
-                for (int k = 0; k <= depth; ++k) under = under && h.address[k] == to[k];
-                if (under) {
-                    found(h.address, h.replyMs, false);
-                    break;
-                }
-                [[fallthrough]];  // an answer from outside the pattern: look closer
-            }
+            case Heard::Kind::Clean:
+                found(h.address, h.replyMs, false);
+                break;
             case Heard::Kind::Collision:
             case Heard::Kind::Garbage:
                 if (depth < 5)

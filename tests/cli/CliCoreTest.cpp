@@ -58,6 +58,11 @@ TEST(CliOptions, AcceptsTheDocumentedForm) {
     ASSERT_TRUE(cli::parseOptions(args({"--list"}), o, error));
     EXPECT_TRUE(o.list);
     EXPECT_FALSE(o.yes);  // --no is the default
+
+    // Each --demo-address is one more simulated meter, padded to twelve digits.
+    ASSERT_TRUE(cli::parseOptions(args({"--demo-address", "1234", "--demo-address=abcdef123456", "X"}), o, error));
+    EXPECT_TRUE(o.demo);
+    EXPECT_EQ(o.demoAddresses, (QStringList{QStringLiteral("000000001234"), QStringLiteral("ABCDEF123456")}));
 }
 
 TEST(CliOptions, RefusesBadForms) {
@@ -73,6 +78,9 @@ TEST(CliOptions, RefusesBadForms) {
         {args({"--list", "X"}), "--list takes no screen"},
         {args({"--demo", "--port", "COM1", "X"}), "exclude each other"},
         {args({"--yes=1", "X"}), "takes no value"},
+        {args({"--demo-address", "12G4", "X"}), "up to 12 hexadecimal digits"},
+        {args({"--demo-address", "1234567890123", "X"}), "up to 12 hexadecimal digits"},
+        {args({"--demo-address", "1", "--port", "COM1", "X"}), "exclude each other"},
     };
     for (const auto& [arguments, reason] : cases) {
         cli::Options o;

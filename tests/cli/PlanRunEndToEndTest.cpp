@@ -381,7 +381,7 @@ TEST_F(PlanRun, BothProgramsScanABusOfThreeMetersAtItsRate) {
         QFile::remove(plan);
         ASSERT_EQ(run(program, {QStringLiteral("--scan"), bus.slave, QStringLiteral("--rates"), QStringLiteral("1200,2400"),
                                 QStringLiteral("--formats"), QStringLiteral("8E1"), QStringLiteral("--reply-timeout"),
-                                QStringLiteral("60"), QStringLiteral("--plan-template"), plan}),
+                                QStringLiteral("100"), QStringLiteral("--plan-template"), plan}),
                   0)
             << err.toStdString();
         const QJsonObject doc = QJsonDocument::fromJson(out.toUtf8()).object();

@@ -145,6 +145,31 @@ TEST_F(ScanOnBus, FindsThreeMetersAt2400Even8AndNoneAtOtherFormats) {
     EXPECT_EQ(settings[QStringLiteral("DATA")].toString(), QStringLiteral("8"));
 }
 
+// A meter that answers after the time-out is heard during the next request: it is
+// checked at its own address, and the pattern that heard it is asked again.
+TEST_F(ScanOnBus, LateAnswerIsNotTakenForTheNextPattern) {
+    addMeter(QStringLiteral("000000001201"));
+    addMeter(QStringLiteral("000000003402"));
+    sim::MeterSim& late = addMeter(QStringLiteral("000000005603"));
+    int heard = 0;
+    late.setRequestHook([&heard](sim::MeterSim& meter) {
+        if (++heard == 5) {  // broadcast, 00, 01, 02, then 03 AA AA AA AA AA
+            sim::Fault slow;
+            slow.delayMs = 350;
+            meter.setNextFault(slow);
+        }
+    });
+    cli::ScanOptions options;
+    options.rates = {2400};
+    options.formats = {QStringLiteral("8E1")};
+    options.replyTimeoutMs = 300;
+    const cli::ScanResult result = cli::scanPort(line.hostPort(), clock, options, {});
+    ASSERT_EQ(result.found.size(), 3u);
+    EXPECT_EQ(result.found[2].address, QStringLiteral("000000005603"));
+    // The broadcast read, 100 patterns, the late meter at its own address and 04 once more.
+    EXPECT_EQ(result.requests, 103);
+}
+
 TEST_F(ScanOnBus, OneMeterAloneIsFoundFromTheBroadcastAnswer) {
     addMeter(QStringLiteral("112233445566"));
     cli::ScanOptions options;
