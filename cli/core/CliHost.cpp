@@ -113,7 +113,8 @@ void CliHost::progress(int done, int total) {
     if (!m_progressOut) return;
     // Carriage return and erase-line keep it to one line of the terminal.
     if (total > 0) {
-        const QByteArray text = QStringLiteral("\r第 %1 / %2 项\x1b[K").arg(done).arg(total).toUtf8();
+        const QByteArray text =
+            QStringLiteral("\r第 %1 / %2 项\x1b[K").arg(done).arg(total).toUtf8();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), m_progressOut);
         m_progressShown = true;
     } else if (m_progressShown) {

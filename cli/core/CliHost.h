@@ -44,8 +44,8 @@ public:
     void trace(const QString& text) override;
     bool stopRequested() const override;
     void endPass() override;
-    // The screen framework's progress: "第 n / N 项" on one line of the progress output, rewritten in place; the
-    // line is cleared when the pass ends. Never part of the JSON.
+    // The screen framework's progress: "第 n / N 项" on one line of the progress output, rewritten
+    // in place; the line is cleared when the pass ends. Never part of the JSON.
     void progress(int done, int total);
     // Where progress goes: standard error when it is a terminal (the default), else
     // nowhere, so a script reading the output or a log file gets none of it.

@@ -154,6 +154,7 @@ public:
         if (where != QLatin1StringView("QAbstractFileIconProvider") &&
             where != QLatin1StringView("QFileIconProvider"))
             return {};
+        // clang-format off
         static const std::pair<const char*, const char*> kTexts[] = {
             {"Folder", "文件夹"},
             {"File Folder", "文件夹"},
@@ -163,6 +164,7 @@ public:
             {"Alias", "别名"},
             {"Shortcut", "快捷方式"},
         };
+        // clang-format on
         for (const auto& [english, chinese] : kTexts)
             if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
         return {};

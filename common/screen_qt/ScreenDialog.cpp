@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,8 +19,8 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <map>
 
@@ -291,8 +291,9 @@ void ScreenDialog::build() {
     // wide as its title in a bold title-bar font, the icon and the title-bar buttons.
     QFont titleFont = font();
     titleFont.setBold(true);
-    const int titleWidth = std::min(
-        kScreenRoom.width(), QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtra);
+    const int titleWidth =
+        std::min(kScreenRoom.width(),
+                 QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtra);
     // Set only where the title needs more than the layout: a minimum set by hand
     // replaces the one the layout keeps.
     if (titleWidth > layout()->totalMinimumSize().width()) setMinimumWidth(titleWidth);

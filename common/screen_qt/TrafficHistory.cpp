@@ -114,7 +114,8 @@ QString decodeDlt645(const platform::Bytes& frame, const ItemNamer& itemName,
 TrafficHistory::TrafficHistory(QObject* parent) : QObject(parent) {}
 
 void TrafficHistory::add(const QDateTime& time, bool received, const platform::Bytes& bytes) {
-    m_entries.push_back(Entry{time, received, bytes, decodeDlt645(bytes, m_namer, m_functionNamer)});
+    m_entries.push_back(
+        Entry{time, received, bytes, decodeDlt645(bytes, m_namer, m_functionNamer)});
     const bool dropped = static_cast<int>(m_entries.size()) > m_limit;
     while (static_cast<int>(m_entries.size()) > m_limit) m_entries.pop_front();
     if (dropped) emit trimmed();

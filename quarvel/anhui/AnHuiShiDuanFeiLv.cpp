@@ -3,6 +3,7 @@
 #include "AnHuiCommon.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -232,8 +233,13 @@ void CAnHuiShiDuanFeiLv::readData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i) total += m_items[static_cast<std::size_t>(i)] ? 1 : 0;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         if (!m_items[static_cast<std::size_t>(i)]) continue;
+        progress.item(done++);
         for (QString* f : itemFields(i)) f->clear();
         const std::uint16_t di = identifier(i);
         RunCommandCycle(
@@ -304,8 +310,14 @@ void CAnHuiShiDuanFeiLv::writeData() {
 
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].writeName) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].writeName) continue;
+        progress.item(done++);
         const Bytes data = anhui::WriteItemData(identifier(i), m_password2, valueBytes(i));
         RunCommandCycle(
             BuildRequest(header, 0x04, data, settings),

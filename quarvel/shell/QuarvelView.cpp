@@ -97,8 +97,8 @@ void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {
     // the lines since are then still the newest traffic, and the repaint keeps what fits.
     const QStringList log = g_comm->TrafficLog();
     const QStringList shownSince = m_doc.lines() + m_liveLines;
-    const bool logRestarted =
-        !m_liveLines.isEmpty() && log.size() < shownSince.size() && shownSince.mid(shownSince.size() - log.size()) == log;
+    const bool logRestarted = !m_liveLines.isEmpty() && log.size() < shownSince.size() &&
+                              shownSince.mid(shownSince.size() - log.size()) == log;
     m_doc.setLines(logRestarted ? shownSince : log);
     m_liveLines.clear();
     repaintFromDocument();

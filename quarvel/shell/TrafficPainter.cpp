@@ -15,15 +15,15 @@ QFont trafficFont() {
 }
 
 TrafficArea trafficArea(const QFont& font, const QPaintDevice* device, QSize size) {
-    const QFontMetricsF metrics =
-        device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
     constexpr int kSample = 120;
     TrafficArea area;
     area.width = size.width();
     area.height = size.height();
     area.charWidth = metrics.horizontalAdvance(QString(kSample, QLatin1Char('0'))) / kSample;
     // Rows never closer than the font's own line spacing.
-    area.rowPitch = std::max(kTrafficLineHeight, static_cast<int>(std::ceil(metrics.lineSpacing())));
+    area.rowPitch =
+        std::max(kTrafficLineHeight, static_cast<int>(std::ceil(metrics.lineSpacing())));
     return area;
 }
 

@@ -92,8 +92,8 @@ TEST_F(CliPrograms, ProgressGoesToAStandardErrorThatIsATerminalAndNeverIntoTheJs
     Pty terminal;
     ASSERT_TRUE(terminal.valid());
     const QStringList args = settings("quarvel-cli") +
-                             QStringList{"--demo", "--setting", "MLYS=0", "综合信息", "--tick",
-                                         "当前日期", "--tick", "编程次数", "--press", "读数据"};
+                             QStringList{"--demo",   "--setting", "MLYS=0",   "综合信息", "--tick",
+                                         "当前日期", "--tick",    "编程次数", "--press",  "读数据"};
     Outcome run = runProgram(QStringLiteral(QUARVEL_CLI_PATH), args, terminal.name());
     ASSERT_EQ(run.code, 0) << run.out.toStdString();
     const QString shown = QString::fromUtf8(terminal.written());

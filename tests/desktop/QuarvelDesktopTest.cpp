@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
@@ -142,8 +142,7 @@ TEST_F(QuarvelDesktop, ScreensOpeningWithTheZeroAddressGetTheDemoMetersAndAreAns
         QString address;
         const int before = received();
         QTimer::singleShot(0, [&] {
-            auto* dialog =
-                qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<screenqt::ScreenDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             for (int i = 0; i < dialog->controlCount() && address.isEmpty(); ++i)
                 if (auto* edit = qobject_cast<QLineEdit*>(dialog->editor(i));
@@ -185,7 +184,8 @@ TEST_F(QuarvelDesktop, TheJiangsuDisplayWindowFitsItsTitleAndItsBroadcastIsNamed
     EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
     const auto& entries = app.mainFrame().history().entries();
     ASSERT_FALSE(entries.empty());
-    EXPECT_TRUE(entries.back().decoded.startsWith(QStringLiteral("广播显示(0F)  地址 999999999999")))
+    EXPECT_TRUE(
+        entries.back().decoded.startsWith(QStringLiteral("广播显示(0F)  地址 999999999999")))
         << entries.back().decoded.toStdString();
 }
 

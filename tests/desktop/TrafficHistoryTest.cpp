@@ -57,7 +57,8 @@ TEST(TrafficDecoding, RealFramesReadAsOneLineEach) {
 
     // The Jiangsu display broadcast uses 0F, the password change's code: named as the
     // screen that sent it says, where one does.
-    const Bytes display{0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x0F, 0x01, 0x38, 0xAE, 0x16};
+    const Bytes display{0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99,
+                        0x68, 0x0F, 0x01, 0x38, 0xAE, 0x16};
     const screenqt::FunctionNamer jiangsu = [](std::uint8_t function) {
         return function == 0x0F ? QStringLiteral("广播显示") : QString();
     };

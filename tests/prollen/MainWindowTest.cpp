@@ -89,7 +89,8 @@ TEST_F(MainWindowTest, EveryByteOfALongFrameLandsInsideTheViewOnceAtEveryWidth) 
     for (const int width : {800, 1024, 1366, 700}) {
         SCOPED_TRACE(width);
         frame.resize(width, 768);
-        ASSERT_TRUE(waitUntil([&] { return view.width() == width && view.canvas().width() == width; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return view.width() == width && view.canvas().width() == width; }));
         // Enough frames that the rows wrap to the top at least once.
         for (int i = 0; i < 12; ++i) view.ShowTraffic(i % 2, bytes);
         const prollen::TrafficMetrics m = view.metrics();

@@ -26,9 +26,9 @@ TEST(TrafficLayout, RowsHoldWholeBytesThatEndInsideTheWidth) {
     };
     // DejaVu Sans Mono at 14 px advances about 8.43 px: 900 px hold 102 characters
     // after x = 40 (34 whole bytes), where W × 10 / 85 gave 105 and ran past the edge.
-    for (const Case& c : {Case{900, 8.43, 102}, Case{800, 8.43, 90}, Case{1024, 8.43, 114},
-                          Case{1366, 8.43, 156}, Case{850, 8.0, 99}, Case{0, 8.43, 3},
-                          Case{100, 0.0, 60}}) {
+    for (const Case& c :
+         {Case{900, 8.43, 102}, Case{800, 8.43, 90}, Case{1024, 8.43, 114}, Case{1366, 8.43, 156},
+          Case{850, 8.0, 99}, Case{0, 8.43, 3}, Case{100, 0.0, 60}}) {
         const int cpl = quarvel::trafficCharsPerLine(area(c.width, 600, c.charWidth));
         EXPECT_EQ(cpl, c.chars) << c.width;
         EXPECT_EQ(cpl % 3, 0);
@@ -68,8 +68,8 @@ TEST(TrafficLayout, LiveLineClearsItsRowsAndLabelsTheFirst) {
     // A received text of exactly two rows' length: the pieces break between bytes,
     // an empty last piece as before, and the label only on the first row.
     const int cpl = quarvel::trafficCharsPerLine(area(850, 870));
-    const QString two = quarvel::trafficDisplayText(true, platform::Bytes(cpl * 2 / 3, 0xAB))
-                            .left(cpl * 2);
+    const QString two =
+        quarvel::trafficDisplayText(true, platform::Bytes(cpl * 2 / 3, 0xAB)).left(cpl * 2);
     line = quarvel::layoutLiveLine(0, area(850, 870), true, two);
     const auto pieces = ofKind(line.ops, TrafficOp::Kind::Text);
     ASSERT_EQ(pieces.size(), 3u);
@@ -147,7 +147,8 @@ TEST(TrafficLayout, PagesTakeTheOldestLinesThatFit) {
     EXPECT_EQ(quarvel::trafficLinesThatFit(lines, area(850, 100)), 5);
     EXPECT_EQ(quarvel::trafficLinesThatFit(lines, area(850, 60)), 3);
     // A line taller than the page still moves the printout on.
-    lines.prepend(QStringLiteral("0") + quarvel::trafficDisplayText(false, platform::Bytes(200, 1)));
+    lines.prepend(QStringLiteral("0") +
+                  quarvel::trafficDisplayText(false, platform::Bytes(200, 1)));
     EXPECT_EQ(quarvel::trafficLinesThatFit(lines, area(850, 60)), 1);
     EXPECT_EQ(quarvel::trafficLinesThatFit({}, area(850, 60)), 0);
 }

@@ -41,9 +41,8 @@ protected:
     // The main window at this width, 768 pixels high.
     void showAtWidth(int width) {
         frame().resize(width, 768);
-        ASSERT_TRUE(testing_support::waitUntil([&] {
-            return view().width() == width && view().canvas().width() == width;
-        }));
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return view().width() == width && view().canvas().width() == width; }));
     }
 
     QTemporaryDir dir;
@@ -113,8 +112,7 @@ TEST_F(TrafficViewTest, EveryByteOfALongFrameLandsInsideTheViewOnceAtEveryWidth)
             const TrafficArea area = view().area();
             const int position = (quarvel::trafficRows(area) - 2) * area.rowPitch;
             const QString text = quarvel::trafficDisplayText(received, bytes);
-            const quarvel::LiveLine line =
-                quarvel::layoutLiveLine(position, area, received, text);
+            const quarvel::LiveLine line = quarvel::layoutLiveLine(position, area, received, text);
             while (view().livePosition() != position)
                 view().DrawTrafficLine(false, QStringLiteral(" 16"));
             view().DrawTrafficLine(received, text);
@@ -151,7 +149,8 @@ TEST_F(TrafficViewTest, ARepaintReproducesTheLiveRows) {
     view().repaintFromDocument();
     while (view().livePosition() != 0) view().DrawTrafficLine(false, QStringLiteral(" 16"));
     view().repaintFromDocument();
-    for (const QString& line : lines) view().DrawTrafficLine(line.startsWith(QLatin1Char('1')), line.mid(1));
+    for (const QString& line : lines)
+        view().DrawTrafficLine(line.startsWith(QLatin1Char('1')), line.mid(1));
     const QImage live = view().canvas().copy();
     app.document().setLines(lines);
     view().repaintFromDocument();
@@ -179,10 +178,9 @@ TEST_F(TrafficViewTest, AfterTheLogEmptiedItselfTheViewStillShowsTheNewestLinesT
     const int rows = quarvel::trafficRows(view().area());
     EXPECT_EQ(shown.size(), rows);
     EXPECT_EQ(shown.back(), QStringLiteral("0 68 55 00 00 00 00 00 68 01 02 81 33 00 16"));
-    EXPECT_EQ(shown.front(),
-              QStringLiteral("0 68 55 00 00 00 00 00 68 01 02 %1 33 00 16")
-                  .arg(130 - rows, 2, 16, QLatin1Char('0'))
-                  .toUpper());
+    EXPECT_EQ(shown.front(), QStringLiteral("0 68 55 00 00 00 00 00 68 01 02 %1 33 00 16")
+                                 .arg(130 - rows, 2, 16, QLatin1Char('0'))
+                                 .toUpper());
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ QRect CProllenView::paintOps(const std::vector<TrafficOp>& ops) {
     QRect dirty;
     for (const TrafficOp& op : ops) {
         // A blank clears its whole row, one line step high, so no old row shows through.
-        const QRect box = op.isBlank() ? QRect(0, op.y, m_canvas.width(), m.lineStep)
-                                       : QRect(op.x, op.y, fm.horizontalAdvance(op.text),
-                                               fm.height());
+        const QRect box = op.isBlank()
+                              ? QRect(0, op.y, m_canvas.width(), m.lineStep)
+                              : QRect(op.x, op.y, fm.horizontalAdvance(op.text), fm.height());
         p.fillRect(box, Qt::white);
         if (!op.isBlank()) {
             p.setPen(QColor::fromRgb(op.rgb));
