@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/platform/Clock.h"
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -28,6 +29,12 @@ constexpr int kEndSearchReadLimitMs = 500;
 constexpr int kStopCheckMs = 50;
 // The most 0x00 bytes a request sends behind its frame.
 constexpr int kMaxTrailingZeros = 4;
+
+// A lost port stops the waits of one receive only; the next pass starts afresh.
+struct PortLossScope {
+    bool& lost;
+    ~PortLossScope() { lost = false; }
+};
 
 }  // namespace
 
@@ -88,8 +95,13 @@ bool CProllenComm::OpenPort() {
     const QString device = platform::deviceForPort(m_settings, kSection, number);
 
     if (m_port.isOpen()) m_port.close();
+    m_networkPort = platform::looksLikeNetworkPortName(device);
     if (!m_port.open(device)) {
-        if (!QFileInfo::exists(device))
+        // A network port says which server and why (not reachable, refused, no RFC 2217).
+        if (platform::looksLikeNetworkPortName(device)) {
+            ShowStatus(m_port.lastError());
+            m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
+        } else if (!QFileInfo::exists(device))
             ShowStatus(QStringLiteral("初始化通信端口失败:无效的端口"));
         else
             m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
@@ -160,6 +172,8 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     count = std::clamp(count, 0, available + kMaxTrailingZeros);
     Bytes frame(bytes.begin(), bytes.begin() + std::min(count, available));
     frame.resize(static_cast<std::size_t>(count), 0x00);
+    if (m_reopen && !m_port.isOpen()) OpenPort();
+    m_reopen = false;
     const int preamble = readInt(QStringLiteral("PRECHAR"), 0);
     m_port.setDtr(true);
     const int pause = sendPauseMs();
@@ -176,6 +190,11 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     for (const std::uint8_t byte : frame) {
         if (!m_port.writeByte(byte)) {
             m_port.clearErrors();
+            // A server that closed the connection: say so, and connect again next time.
+            if (m_networkPort && !m_port.isOpen()) {
+                ShowStatus(m_port.lastError());
+                m_reopen = true;
+            }
             ShowStatus(QStringLiteral("通迅错误"));
             failed = true;
             break;
@@ -192,6 +211,11 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
 
 platform::ReadResult CProllenComm::readOne(std::uint8_t& byte, int timeoutMs) {
     const platform::ReadResult result = m_port.readByte(byte, timeoutMs);
+    if (result == platform::ReadResult::Error && m_networkPort && !m_port.isOpen()) {
+        if (!m_portLost) ShowStatus(m_port.lastError());
+        m_portLost = m_reopen = true;
+        return result;
+    }
     if (result == platform::ReadResult::Error) {
         m_port.clearErrors();
         // A refused read returns at once; take the read's time so no loop spins.
@@ -208,6 +232,7 @@ void CProllenComm::reportParityErrors() {
 }
 
 int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
+    const PortLossScope lossScope{m_portLost};
     buffer.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
     m_receiveStopped = false;
     if (count < 1) return 0;
@@ -263,6 +288,7 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
 }
 
 int CProllenComm::ReceiveVariable(Bytes& buffer) {
+    const PortLossScope lossScope{m_portLost};
     buffer.assign(kVariableBufferSize, 0);
     m_receiveStopped = false;
     m_port.clearErrors();
@@ -348,7 +374,7 @@ bool CProllenComm::DelayMs(int ms) {
 }
 
 bool CProllenComm::stopRequested() const {
-    return m_host.stopRequested();
+    return m_host.stopRequested() || m_portLost;
 }
 
 void CProllenComm::ShowStatus(const QString& text) {

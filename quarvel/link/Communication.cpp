@@ -191,6 +191,8 @@ Bytes CCommunication::ReceiveFrame() {
     // byte and a line that keeps sending.
     bool stopped = !PauseUnlessStopped(receiveDelay);
     const std::int64_t start = m_clock.tickMs();
+    // A port that goes away during this wait ends it; one that was never open waits it out.
+    const bool portWasOpen = m_port.isOpen();
 
     while (!stopped) {
         if (StopRequested()) {
@@ -215,6 +217,13 @@ Bytes CCommunication::ReceiveFrame() {
             anythingReceived = true;
             byteInThisPass = true;
             if (reply.size() >= kMaxReplyBytes) break;
+        } else if (result == platform::ReadResult::Error && portWasOpen && !m_port.isOpen()) {
+            // The port went away (a server closed the connection, an adapter was
+            // pulled out): the request ends now in the port's words; the next
+            // request opens the port again.
+            m_host.showStatus(m_port.lastError(), 0);
+            stopped = true;
+            break;
         } else if (!anythingReceived) {
             if (m_clock.tickMs() - start > budget) {
                 if (g_alarmBeep) PlayAlarmTune(m_sound, 1);

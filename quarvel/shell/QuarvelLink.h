@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -55,8 +56,13 @@ public:
     bool usePersona(const QString& name);
     // Sets the catalog's beforeOpen: each screen opens on the persona its entry names.
     void followPersonas(screen::ScreenCatalog& catalog);
+    // Told the name of the system port at each opening (any thread).
+    void setPortOpenedListener(std::function<void(const QString&)> listener) {
+        m_portOpened = std::move(listener);
+    }
 
 private:
+    std::function<void(const QString&)> m_portOpened;
     std::unique_ptr<platform::MemoryLine> m_line;
     std::unique_ptr<sim::MeterSim> m_meter;
     // The device on the line instead of the meter, and its name.
