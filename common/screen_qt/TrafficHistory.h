@@ -32,12 +32,16 @@ public:
         bool received = false;
         platform::Bytes bytes;
         QString decoded;
+        bool note = false;  // a note of the run (the port opened), not a frame
     };
     enum class Direction { Both, Sent, Received };
 
     explicit TrafficHistory(QObject* parent = nullptr);
 
     void add(const QDateTime& time, bool received, const platform::Bytes& bytes);
+    // A line that is no frame: "端口  打开 NAME" at each opening of the port. Notes are
+    // shown with every direction and never written into a saved file.
+    void addNote(const QDateTime& time, const QString& text);
     void clear();
     // At least 1; a lower limit drops the oldest entries at once.
     void setLimit(int limit);
