@@ -31,6 +31,7 @@ QuarvelLink::QuarvelLink(Line line, platform::SettingsStore& settings, platform:
             [&host] { return host.stopRequested(); },
             [&settings] { return platform::networkConnectTimeoutMs(settings, kSection); },
             [this](const QString& name) {
+                m_lastPortName = name;
                 if (m_portOpened) m_portOpened(name);
             }});
         port = m_port.get();
