@@ -209,6 +209,22 @@ TEST_P(Ser2netPort, ServerKilledMidPassEndsTheReadAndTheNextOpenReconnects) {
     EXPECT_EQ(pty.read(1, 2000), Bytes{0x68});
 }
 
+TEST_P(Ser2netPort, StopEndsAWaitForTheReplyAtOnce) {
+    ASSERT_TRUE(openPort());
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(port.readByte(byte, 5000), ReadResult::Nothing);
+    const qint64 elapsed = timer.elapsed();
+    stopper.join();
+    EXPECT_LT(elapsed, 1000);  // far below the 5 s wait
+    EXPECT_TRUE(port.isOpen());
+}
+
 INSTANTIATE_TEST_SUITE_P(RawAndRfc2217, Ser2netPort, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "rfc2217" : "raw"; });
 
@@ -341,7 +357,9 @@ TEST(NetworkPortFaults, RefusedUnreachableAndStoppedConnectsEndInBoundedTime) {
     EXPECT_FALSE(stopped.open(QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port)));
     const qint64 elapsed = timer.elapsed();
     stopper.join();
-    EXPECT_LT(elapsed, 100 + 200);  // Stop is seen within 50 ms; the rest is scheduling slack
+    // Stop is looked at every 20 ms; the bound leaves room for a loaded machine,
+    // and is far below the 10 s time-out.
+    EXPECT_LT(elapsed, 1000);
     EXPECT_FALSE(stopped.isOpen());
 }
 
