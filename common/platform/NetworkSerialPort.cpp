@@ -31,7 +31,7 @@ constexpr int kWriteWaitMs = 1000;
 constexpr std::size_t kMaxSubnegotiation = 64;
 
 constexpr std::uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr std::uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kComPort = 44;
+constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
 // COM-PORT commands from the client; the server answers with the command + 100.
 constexpr std::uint8_t kSetBaud = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4,
                        kSetControl = 5, kPurgeData = 12;
@@ -388,7 +388,6 @@ void NetworkSerialPort::handleOption(std::uint8_t command, std::uint8_t option) 
         default:
             break;
     }
-    (void)kEcho;
 }
 
 void NetworkSerialPort::handleSubnegotiation() {
