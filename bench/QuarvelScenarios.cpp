@@ -17,6 +17,7 @@
 #include "sim/MeterSim.h"
 #include "sim/Persona.h"
 #include "sim/PtyMeterServer.h"
+#include "sim/Ser2netServer.h"
 
 namespace bench {
 namespace {
@@ -84,7 +85,9 @@ void WriteLinkSettings(platform::MemorySettingsStore& settings, const QString& s
     settings.writeInt(section, QStringLiteral("MLYS"), s.mlys);
 }
 
-ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
+// rfc2217: the meter's pseudo-terminal is reached through ser2net on 127.0.0.1
+// (Telnet COM-PORT option), as a meter behind a serial device server.
+ScenarioResult RunPass(const QString& name, const QuarvelSettings& s, bool rfc2217 = false) {
     ScenarioResult result;
     result.name = name;
 
@@ -100,6 +103,14 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
         return result;
     }
 
+    sim::Ser2netServer ser2net;
+    if (rfc2217) {
+        if (!ser2net.start(slave, true, &error)) {
+            std::printf("%s: cannot start ser2net: %s\n", qPrintable(name), qPrintable(error));
+            return result;
+        }
+        slave = ser2net.url();
+    }
     platform::MemorySettingsStore settings;
     WriteLinkSettings(settings, slave, s);
 
@@ -139,6 +150,7 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s) {
     }
     const double wall = WallSeconds() - wallStart;
     const double cpu = ProcessCpuSeconds() - cpuStart;
+    ser2net.stop();
     server.stop();
 
     result.measuredMsPerRequest = wall * 1000.0 / kRequests;
@@ -237,6 +249,10 @@ void AddQuarvelScenarios(std::vector<Scenario>& scenarios) {
     scenarios.push_back({QStringLiteral("quarvel_defaults"), [] {
                              return RunPass(QStringLiteral("quarvel_defaults"), {10, 500, 800});
                          }});
+    scenarios.push_back(
+        {QStringLiteral("quarvel_ser2net_rfc2217"), [] {
+             return RunPass(QStringLiteral("quarvel_ser2net_rfc2217"), {10, 500, 800}, true);
+         }});
     scenarios.push_back({QStringLiteral("anhui_wugong_all"), [] {
                              return RunWuGong(QStringLiteral("anhui_wugong_all"), {10, 500, 800});
                          }});

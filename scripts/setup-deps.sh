@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgtest-dev
           libasound2-dev fonts-wqy-microhei qt6-translations-l10n socat clang libclang-rt-14-dev
-          libmodbus-dev lintian help2man libxml2-utils)
+          libmodbus-dev lintian help2man libxml2-utils ser2net)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

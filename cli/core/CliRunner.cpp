@@ -13,6 +13,7 @@
 #include "Interrupt.h"
 #include "PlanRun.h"
 #include "common/platform/Clock.h"
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen/Fields.h"
@@ -535,8 +536,18 @@ bool controlNamesOf(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEn
 }
 
 bool portNameValid(const QString& port, QString& error) {
+    // tcp://HOST:PORT and rfc2217://HOST:PORT are checked here, resolved only when opened.
+    if (platform::looksLikeNetworkPortName(port)) {
+        QString why;
+        if (platform::parseNetworkPortName(port, &why)) return true;
+        error = QStringLiteral("--port: %1").arg(why);
+        return false;
+    }
     if (comName().match(port).hasMatch() || port.contains(QLatin1Char('/'))) return true;
-    error = QStringLiteral("--port takes COMn or a device path, not \"%1\"").arg(port);
+    error = QStringLiteral(
+                "--port takes COMn or a device path (or tcp://HOST:PORT, rfc2217://HOST:PORT), not "
+                "\"%1\"")
+                .arg(port);
     return false;
 }
 

@@ -581,8 +581,4 @@ bool PosixSerialPort::vanished() {
     return false;
 }
 
-std::unique_ptr<SerialPort> makeSystemSerialPort() {
-    return std::make_unique<PosixSerialPort>();
-}
-
 }  // namespace platform

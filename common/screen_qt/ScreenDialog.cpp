@@ -8,9 +8,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,9 +28,37 @@
 
 #include "PassRunner.h"
 #include "StoppableHost.h"
+#include "common/platform/NetworkPortName.h"
 #include "common/screen/Fields.h"
 
 namespace screenqt {
+
+namespace {
+
+// Asks for a network port's address until it is valid or the user cancels.
+bool askNetworkPort(QWidget* parent, const QString& current, QString& address) {
+    QString text =
+        platform::looksLikeNetworkPortName(current) ? current : QStringLiteral("rfc2217://");
+    for (;;) {
+        bool ok = false;
+        text = QInputDialog::getText(
+                   parent, QStringLiteral("网络串口"),
+                   QStringLiteral("串口服务器的地址：\n"
+                                  "rfc2217://主机:端口（RFC 2217，程序设置串口参数和DTR/RTS）\n"
+                                  "tcp://主机:端口（原始TCP，串口参数由服务器决定）"),
+                   QLineEdit::Normal, text, &ok)
+                   .trimmed();
+        if (!ok) return false;
+        QString error;
+        if (platform::parseNetworkPortName(text, &error)) {
+            address = text;
+            return true;
+        }
+        QMessageBox::warning(parent, QStringLiteral("网络串口"), error);
+    }
+}
+
+}  // namespace
 
 using screen::ButtonRole;
 using screen::ControlKind;
@@ -570,9 +600,13 @@ QWidget* ScreenDialog::makeCell(Field& field, QWidget* parent) {
                 auto* menu = new QMenu(pick);
                 QLineEdit* edit = field.edit;
                 for (const QString& choice : c.choices)
-                    menu->addAction(choice, edit, [edit, choice] {
-                        edit->setText(choice);
-                        emit edit->textEdited(choice);
+                    menu->addAction(choice, edit, [this, edit, choice] {
+                        QString picked = choice;
+                        if (choice == platform::kNetworkPortChoice &&
+                            !askNetworkPort(this, edit->text(), picked))
+                            return;
+                        edit->setText(picked);
+                        emit edit->textEdited(picked);
                     });
                 pick->setMenu(menu);
                 tailRow->addWidget(pick);

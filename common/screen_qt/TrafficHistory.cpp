@@ -131,6 +131,16 @@ void TrafficHistory::addCut(const QDateTime& time, const platform::Bytes& writte
     emit added();
 }
 
+void TrafficHistory::addNote(const QDateTime& time, const QString& text) {
+    Entry entry{time, false, {}, text};
+    entry.note = true;
+    m_entries.push_back(std::move(entry));
+    const bool dropped = static_cast<int>(m_entries.size()) > m_limit;
+    while (static_cast<int>(m_entries.size()) > m_limit) m_entries.pop_front();
+    if (dropped) emit trimmed();
+    emit added();
+}
+
 QString TrafficHistory::cutText(std::size_t written, std::size_t frameSize) {
     return QStringLiteral("已停止，请求未发完（%1/%2 字节）").arg(written).arg(frameSize);
 }
@@ -151,8 +161,8 @@ std::vector<const TrafficHistory::Entry*> TrafficHistory::filtered(Direction dir
                                                                    const QString& text) const {
     std::vector<const Entry*> shown;
     for (const Entry& entry : m_entries) {
-        if (direction == Direction::Sent && entry.received) continue;
-        if (direction == Direction::Received && !entry.received) continue;
+        if (!entry.note && direction == Direction::Sent && entry.received) continue;
+        if (!entry.note && direction == Direction::Received && !entry.received) continue;
         if (!text.isEmpty() && !textLine(entry).contains(text, Qt::CaseInsensitive)) continue;
         shown.push_back(&entry);
     }
@@ -160,6 +170,9 @@ std::vector<const TrafficHistory::Entry*> TrafficHistory::filtered(Direction dir
 }
 
 QString TrafficHistory::textLine(const Entry& entry) {
+    if (entry.note)
+        return QStringLiteral("%1  端口  %2")
+            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.decoded);
     return QStringLiteral("%1  %2  %3  %4")
         .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
              entry.received ? QStringLiteral("接收") : QStringLiteral("发送"),

@@ -36,6 +36,7 @@ public:
         bool received = false;
         platform::Bytes bytes;
         QString decoded;
+        bool note = false;  // a note of the run (the port opened), not a frame
     };
     enum class Direction { Both, Sent, Received };
 
@@ -47,6 +48,9 @@ public:
     void addCut(const QDateTime& time, const platform::Bytes& written, std::size_t frameSize);
     // "已停止，请求未发完（3/16 字节）": the decoding of a request cut short.
     static QString cutText(std::size_t written, std::size_t frameSize);
+    // A line that is no frame: "端口  打开 NAME" at each opening of the port. Notes are
+    // shown with every direction and never written into a saved file.
+    void addNote(const QDateTime& time, const QString& text);
     void clear();
     // At least 1; a lower limit drops the oldest entries at once.
     void setLimit(int limit);

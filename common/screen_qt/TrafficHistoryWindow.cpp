@@ -152,8 +152,11 @@ bool TrafficHistoryWindow::saveTo(const QString& path, QString* error) const {
         out.setGenerateByteOrderMark(true);  // so spreadsheets read the file as UTF-8
         out << TrafficHistory::csvHeader() << '\n';
     }
+    // The port's name (a host name, an address) stays out of saved files.
     for (const TrafficHistory::Entry* entry : m_history.filtered(direction(), m_filter->text()))
-        out << (csv ? TrafficHistory::csvLine(*entry) : TrafficHistory::textLine(*entry)) << '\n';
+        if (!entry->note)
+            out << (csv ? TrafficHistory::csvLine(*entry) : TrafficHistory::textLine(*entry))
+                << '\n';
     out.flush();
     if (!file.commit()) {
         if (error) *error = file.errorString();

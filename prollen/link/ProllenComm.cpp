@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/platform/Clock.h"
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -30,6 +31,12 @@ constexpr int kStopCheckMs = 50;
 constexpr int kMaxTrailingZeros = 4;
 // A drain may take the frame's time on the line plus this (driver and adapter latency).
 constexpr std::int64_t kDrainMarginMs = 500;
+
+// A lost port stops the waits of one receive only; the next pass starts afresh.
+struct PortLossScope {
+    bool& lost;
+    ~PortLossScope() { lost = false; }
+};
 
 }  // namespace
 
@@ -90,8 +97,13 @@ bool CProllenComm::OpenPort() {
     const QString device = platform::deviceForPort(m_settings, kSection, number);
 
     if (m_port.isOpen()) m_port.close();
+    m_networkPort = platform::looksLikeNetworkPortName(device);
     if (!m_port.open(device)) {
-        if (!QFileInfo::exists(device))
+        // A network port says which server and why (not reachable, refused, no RFC 2217).
+        if (platform::looksLikeNetworkPortName(device)) {
+            ShowStatus(m_port.lastError());
+            m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
+        } else if (!QFileInfo::exists(device))
             ShowStatus(QStringLiteral("初始化通信端口失败:无效的端口"));
         else
             m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
@@ -164,6 +176,8 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     count = std::clamp(count, 0, available + kMaxTrailingZeros);
     Bytes frame(bytes.begin(), bytes.begin() + std::min(count, available));
     frame.resize(static_cast<std::size_t>(count), 0x00);
+    if (m_reopen && !m_port.isOpen()) OpenPort();
+    m_reopen = false;
     const int preamble = readInt(QStringLiteral("PRECHAR"), 0);
     m_port.setDtr(true);
     const int pause = sendPauseMs();
@@ -188,6 +202,11 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
             return cutSend(written, whole);
         if (!m_port.writeByte(frame[i])) {
             m_port.clearErrors();
+            // A server that closed the connection: say so, and connect again next time.
+            if (m_networkPort && !m_port.isOpen()) {
+                ShowStatus(m_port.lastError());
+                m_reopen = true;
+            }
             ShowStatus(QStringLiteral("通迅错误"));
             m_port.setDtr(false);
             return 0;
@@ -233,6 +252,11 @@ std::int64_t CProllenComm::byteTimeMs() {
 
 platform::ReadResult CProllenComm::readOne(std::uint8_t& byte, int timeoutMs) {
     const platform::ReadResult result = m_port.readByte(byte, timeoutMs);
+    if (result == platform::ReadResult::Error && m_networkPort && !m_port.isOpen()) {
+        if (!m_portLost) ShowStatus(m_port.lastError());
+        m_portLost = m_reopen = true;
+        return result;
+    }
     if (result == platform::ReadResult::Error) {
         m_port.clearErrors();
         // A refused read returns at once; take the read's time so no loop spins.
@@ -249,6 +273,7 @@ void CProllenComm::reportParityErrors() {
 }
 
 int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
+    const PortLossScope lossScope{m_portLost};
     buffer.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
     m_receiveStopped = false;
     if (count < 1) return 0;
@@ -312,6 +337,7 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
 }
 
 int CProllenComm::ReceiveVariable(Bytes& buffer) {
+    const PortLossScope lossScope{m_portLost};
     buffer.assign(kVariableBufferSize, 0);
     m_receiveStopped = false;
     m_port.clearErrors();
@@ -418,7 +444,7 @@ bool CProllenComm::waitUntil(std::int64_t deadline) {
 }
 
 bool CProllenComm::stopRequested() const {
-    return m_host.stopRequested();
+    return m_host.stopRequested() || m_portLost;
 }
 
 void CProllenComm::ShowStatus(const QString& text) {

@@ -154,6 +154,11 @@ private:
     std::array<std::uint8_t, kFrameBufferSize> m_frame{};
     // The last receive ended because the user asked to stop.
     bool m_receiveStopped = false;
+    // The port went away during this receive (a server closed the connection):
+    // the receive ends at once, and the next send opens the port again.
+    bool m_portLost = false;
+    bool m_reopen = false;
+    bool m_networkPort = false;  // the port opened last is a network port
 };
 
 // The process-wide link. main() binds the real one; a test binds its own with

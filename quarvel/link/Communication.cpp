@@ -255,6 +255,8 @@ Bytes CCommunication::ReceiveFrame() {
     // The read pauses follow one schedule from the start (each read ZJYS after
     // the one before, the silence wait in between), so oversleeping never adds up.
     std::int64_t next = start;
+    // A port that goes away during this wait ends it; one that was never open waits it out.
+    const bool portWasOpen = m_port.isOpen();
 
     while (!stopped) {
         if (StopRequested()) {
@@ -294,6 +296,13 @@ Bytes CCommunication::ReceiveFrame() {
                     QStringLiteral("接收不正确！%1 ms 后线路仍未停顿").arg(limit - begin), 0);
                 break;
             }
+        } else if (result == platform::ReadResult::Error && portWasOpen && !m_port.isOpen()) {
+            // The port went away (a server closed the connection, an adapter was
+            // pulled out): the request ends now in the port's words; the next
+            // request opens the port again.
+            m_host.showStatus(m_port.lastError(), 0);
+            stopped = true;
+            break;
         } else if (!anythingReceived) {
             if (m_clock.tickMs() - start > budget) {
                 if (g_alarmBeep) PlayAlarmTune(m_sound, 1);

@@ -1,5 +1,6 @@
 #include "CommDlg1.h"
 
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -142,7 +143,11 @@ std::vector<Control> CCommDlg1::controls() {
     };
     // The device behind each port number, beside the port choice: the devices present
     // are offered, and a stored device that is not there is marked.
-    const QStringList present = platform::presentSerialDevices();
+    QStringList stored;
+    for (int i = 0; i < kPorts; ++i)
+        stored << platform::deviceForPort(g_comm->settings(), kSection, i + 1);
+    const QStringList present =
+        platform::deviceChoicesWithNetwork(platform::presentSerialDevices(), stored);
     for (int i = 0; i < kPorts; ++i) {
         Control device{.caption = QStringLiteral("COM%1").arg(i + 1),
                        .group = QStringLiteral("串口设备"),

@@ -107,6 +107,14 @@ void CQuarvelApp::InitInstance(bool show) {
                        screenqt::TrafficHistory::cutText(written.size(), frameSize));
         frame->history().addCut(QDateTime::currentDateTime(), written, frameSize);
     });
+    // The traffic history notes the port's name at each opening (from any thread).
+    m_link->setPortOpenedListener([frame](const QString& name) {
+        const QDateTime now = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            frame,
+            [frame, now, name] { frame->history().addNote(now, QStringLiteral("打开 ") + name); },
+            Qt::QueuedConnection);
+    });
 
     if (!m_options.documentPath.isEmpty()) frame->openFile(m_options.documentPath);
     // The size it comes back to from maximised: the last one, or a sensible first one.

@@ -2,8 +2,10 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/MemoryLine.h"
+#include "common/platform/NetworkSerialPort.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/Sound.h"
+#include "common/platform/UserHost.h"
 #include "common/screen/Screen.h"
 #include "quarvel/link/Communication.h"
 #include "sim/MeterSim.h"
@@ -24,7 +26,14 @@ QuarvelLink::QuarvelLink(Line line, platform::SettingsStore& settings, platform:
         m_line->attach(m_meter.get());
         port = &m_line->hostPort();
     } else {
-        m_port = platform::makeSystemSerialPort();
+        // A network port honours Stop and the connect time-out while it waits.
+        m_port = platform::makeSystemSerialPort(platform::PortWaitHooks{
+            [&host] { return host.stopRequested(); },
+            [&settings] { return platform::networkConnectTimeoutMs(settings, kSection); },
+            [this](const QString& name) {
+                m_lastPortName = name;
+                if (m_portOpened) m_portOpened(name);
+            }});
         port = m_port.get();
     }
     if (withSound)

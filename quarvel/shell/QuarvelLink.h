@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -55,8 +56,16 @@ public:
     bool usePersona(const QString& name);
     // Sets the catalog's beforeOpen: each screen opens on the persona its entry names.
     void followPersonas(screen::ScreenCatalog& catalog);
+    // Told the name of the system port at each opening (any thread); an opening
+    // made before the listener was set (the window's first) is told at once.
+    void setPortOpenedListener(std::function<void(const QString&)> listener) {
+        m_portOpened = std::move(listener);
+        if (m_portOpened && !m_lastPortName.isEmpty()) m_portOpened(m_lastPortName);
+    }
 
 private:
+    std::function<void(const QString&)> m_portOpened;
+    QString m_lastPortName;
     std::unique_ptr<platform::MemoryLine> m_line;
     std::unique_ptr<sim::MeterSim> m_meter;
     // The device on the line instead of the meter, and its name.

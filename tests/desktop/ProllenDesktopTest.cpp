@@ -4,6 +4,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/MemoryLine.h"
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "prollen/app/screens/PortSettings.h"
@@ -30,7 +31,8 @@ TEST(ProllenPortSettings, DevicesOfEachPortAreOfferedMarkedAndStored) {
     for (const screen::Control& c : screen.controls()) {
         if (c.group != QStringLiteral("串口设备")) continue;
         captions << c.caption;
-        EXPECT_EQ(c.choices, platform::presentSerialDevices());
+        EXPECT_EQ(c.choices,
+                  platform::presentSerialDevices() + QStringList{platform::kNetworkPortChoice});
         if (c.caption == QStringLiteral("COM2")) {
             EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
         }

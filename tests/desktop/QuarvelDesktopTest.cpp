@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/ScreenDialog.h"
@@ -53,7 +54,9 @@ TEST_F(QuarvelDesktop, SettingsOfferThePresentDevicesAndMarkAMissingOne) {
     for (const screen::Control& c : dialog.controls()) {
         if (c.group != QStringLiteral("串口设备")) continue;
         ++devices;
-        EXPECT_EQ(c.choices, platform::presentSerialDevices()) << c.caption.toStdString();
+        EXPECT_EQ(c.choices,
+                  platform::presentSerialDevices() + QStringList{platform::kNetworkPortChoice})
+            << c.caption.toStdString();
         if (c.caption == QStringLiteral("COM3")) {
             EXPECT_EQ(c.unit, QStringLiteral("(不存在)"));
         }

@@ -152,6 +152,32 @@ TEST(TrafficHistory, FiltersSearchesAndSavesTextAndCsv) {
     EXPECT_EQ(QString::fromUtf8(plain.readAll()), window.shownText() + QLatin1Char('\n'));
 }
 
+// The port's name is noted at each opening in the window, under every direction,
+// and never written into a saved file (a network port's name holds the host).
+TEST(TrafficHistory, NotesThePortOpeningButSavesOnlyFrames) {
+    TrafficHistory history;
+    const QDateTime t0(QDate(2026, 3, 31), QTime(17, 30, 5, 7));
+    history.addNote(t0, QStringLiteral("打开 rfc2217://meters.lab:4001"));
+    history.add(t0.addMSecs(5), false, {0x68, 0x16});
+    EXPECT_EQ(TrafficHistory::textLine(history.entries().front()).toStdString(),
+              "2026-03-31 17:30:05.007  端口  打开 rfc2217://meters.lab:4001");
+    EXPECT_EQ(history.filtered(TrafficHistory::Direction::Received, {}).size(), 1u);
+    EXPECT_EQ(history.filtered(TrafficHistory::Direction::Sent, {}).size(), 2u);
+
+    screenqt::TrafficHistoryWindow window(history);
+    EXPECT_TRUE(window.shownText().contains(QStringLiteral("rfc2217://meters.lab:4001")));
+    QTemporaryDir dir;
+    for (const char* name : {"log.txt", "log.csv"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(window.saveTo(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        EXPECT_FALSE(content.contains("meters.lab")) << name;
+        EXPECT_TRUE(content.contains("68 16")) << name;
+    }
+}
+
 TEST(TrafficHistory, CsvQuotesFieldsThatNeedIt) {
     TrafficHistory::Entry entry{
         QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), true, {0x01}, QStringLiteral("a,\"b\"")};

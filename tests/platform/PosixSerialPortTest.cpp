@@ -74,9 +74,8 @@ Bytes everyByteValue() {
 }
 
 TEST_F(PosixSerialPortTest, CarriesEveryByteValueBothWaysUnchanged) {
-    auto system = platform::makeSystemSerialPort();
-    ASSERT_TRUE(system->open(m_slave)) << system->lastError().toStdString();
-    auto& port = dynamic_cast<PosixSerialPort&>(*system);
+    PosixSerialPort port;
+    ASSERT_TRUE(port.open(m_slave)) << port.lastError().toStdString();
     EXPECT_TRUE(port.isPseudoTerminal());
 
     // The link's usual line: even parity with checking, modem lines on. The

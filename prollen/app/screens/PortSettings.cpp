@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -52,7 +53,11 @@ std::vector<screen::Control> CPortSettings::controls() {
     };
     // The device behind each port number: the devices present are offered, and a
     // mapped device that is not there is marked.
-    const QStringList present = platform::presentSerialDevices();
+    QStringList stored;
+    for (int i = 0; i < static_cast<int>(m_devices.size()); ++i)
+        stored << platform::deviceForPort(m_comm.settings(), kSection, i + 1);
+    const QStringList present =
+        platform::deviceChoicesWithNetwork(platform::presentSerialDevices(), stored);
     for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
         screen::Control device{.caption = kPorts[i],
                                .group = QStringLiteral("串口设备"),

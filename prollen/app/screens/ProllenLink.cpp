@@ -1,8 +1,10 @@
 #include "ProllenLink.h"
 
 #include "common/platform/MemoryLine.h"
+#include "common/platform/NetworkSerialPort.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
 #include "common/screen/Screen.h"
 #include "prollen/link/ProllenComm.h"
 #include "prollen/link/ProllenFrame.h"
@@ -47,7 +49,14 @@ ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform:
         m_line->attach(m_meter.get());
         port = &m_line->hostPort();
     } else {
-        m_port = platform::makeSystemSerialPort();
+        // A network port honours Stop and the connect time-out while it waits.
+        m_port = platform::makeSystemSerialPort(platform::PortWaitHooks{
+            [&host] { return host.stopRequested(); },
+            [&settings] { return platform::networkConnectTimeoutMs(settings, kSection); },
+            [this](const QString& name) {
+                m_lastPortName = name;
+                if (m_portOpened) m_portOpened(name);
+            }});
         port = m_port.get();
     }
     m_comm = std::make_unique<CProllenComm>(*port, clock, settings, host);

@@ -84,6 +84,14 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
     screen::setProgressListener([host](int done, int total) { host->progress(done, total); });
     // On the simulated meter the title and a status pane say so, as in Quarvel.
     if (m_link->simulated()) frame->markDemo();
+    // The traffic history notes the port's name at each opening (from any thread).
+    m_link->setPortOpenedListener([frame](const QString& name) {
+        const QDateTime now = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            frame,
+            [frame, now, name] { frame->history().addNote(now, QStringLiteral("打开 ") + name); },
+            Qt::QueuedConnection);
+    });
     // The size it comes back to from maximised: the last one, or a sensible first one.
     screenqt::restoreWindowGeometry(*frame, *m_settings, QSize(1000, 700));
     platform::SettingsStore* settings = m_settings.get();
