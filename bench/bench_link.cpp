@@ -16,6 +16,7 @@
 namespace bench {
 
 void AddModbusScenarios(std::vector<Scenario>& scenarios);
+void AddSettingsScenarios(std::vector<Scenario>& scenarios);
 
 double ProcessCpuSeconds() {
     rusage usage{};
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     bench::AddQuarvelScenarios(scenarios);
     bench::AddProllenScenarios(scenarios);
     bench::AddModbusScenarios(scenarios);
+    bench::AddSettingsScenarios(scenarios);
 
     std::vector<bench::ScenarioResult> results;
     for (const auto& scenario : scenarios) {
