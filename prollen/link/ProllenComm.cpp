@@ -88,16 +88,25 @@ bool CProllenComm::OpenPort() {
     const QString device = platform::deviceForPort(m_settings, kSection, number);
 
     if (m_port.isOpen()) m_port.close();
+    m_portName = name;
     if (!m_port.open(device)) {
-        if (!QFileInfo::exists(device))
-            ShowStatus(QStringLiteral("初始化通信端口失败:无效的端口"));
-        else
+        // The texts of old, followed by the device, the reason and where to choose
+        // another; the port pane never keeps "就绪" for a port that is not open.
+        const QString reason = m_port.lastError();
+        if (!QFileInfo::exists(device)) {
+            ShowStatus(withReason(QStringLiteral("初始化通信端口失败:无效的端口"), reason));
+            showPortClosed();
+        } else {
             m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
+            ShowStatus(reason);
+        }
         return false;
     }
     platform::LineSettings line;
     if (!m_port.getLine(line)) {
         m_port.close();
+        ShowStatus(withReason(QStringLiteral("初始化通信端口失败"), m_port.lastError()));
+        showPortClosed();
         return false;
     }
     line.baud = baud;
@@ -114,8 +123,10 @@ bool CProllenComm::OpenPort() {
     // Values no port can carry are refused like the platform refuses them.
     const bool valid = parityValid && dataBits >= 5 && dataBits <= 8 && baud > 0;
     if (!valid || !m_port.setLine(line)) {
+        const QString reason = valid ? m_port.lastError() : QString();
         m_port.close();
-        ShowStatus(QStringLiteral("初始化通信端口失败"));
+        ShowStatus(withReason(QStringLiteral("初始化通信端口失败"), reason));
+        showPortClosed();
         return false;
     }
     m_host.showStatus(QStringLiteral("端口  ") + name + QStringLiteral(":就绪"), 2);
@@ -130,6 +141,25 @@ bool CProllenComm::OpenPort() {
 
 void CProllenComm::ClosePort() {
     if (m_port.isOpen()) m_port.close();
+}
+
+QString CProllenComm::withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("：") + reason;
+}
+
+void CProllenComm::showPortClosed() {
+    m_host.showStatus(QStringLiteral("端口  ") + m_portName + QStringLiteral(":未打开"), 2);
+}
+
+void CProllenComm::reportWriteFailure() {
+    // A port that is not open (never opened, or its device went away) says which
+    // device and why; the pane shows it is not open.
+    if (m_port.isOpen()) {
+        ShowStatus(QStringLiteral("通迅错误"));
+        return;
+    }
+    ShowStatus(withReason(QStringLiteral("通迅错误"), m_port.lastError()));
+    showPortClosed();
 }
 
 bool CProllenComm::BuildFrame(int kind, std::uint8_t control, std::uint8_t length,
@@ -176,7 +206,7 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     for (const std::uint8_t byte : frame) {
         if (!m_port.writeByte(byte)) {
             m_port.clearErrors();
-            ShowStatus(QStringLiteral("通迅错误"));
+            reportWriteFailure();
             failed = true;
             break;
         }

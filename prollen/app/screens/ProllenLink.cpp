@@ -48,6 +48,7 @@ ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform:
         port = &m_line->hostPort();
     } else {
         m_port = platform::makeSystemSerialPort();
+        m_port->setSettingsPlace(QStringLiteral("通讯功能 → 端口设置"));
         port = m_port.get();
     }
     m_comm = std::make_unique<CProllenComm>(*port, clock, settings, host);
