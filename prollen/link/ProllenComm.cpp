@@ -148,7 +148,7 @@ QString CProllenComm::withReason(const QString& text, const QString& reason) {
 }
 
 void CProllenComm::showPortClosed() {
-    m_host.showStatus(QStringLiteral("端口  ") + m_portName + QStringLiteral(":未打开"), 2);
+    m_host.showStatus(QStringLiteral("端口  ") + m_portName + QStringLiteral(":关闭"), 2);
 }
 
 void CProllenComm::reportWriteFailure() {

@@ -71,7 +71,7 @@ TEST(ProllenWithoutDevice, MessagesNameTheDeviceTheReasonAndProllensOwnSettings)
                                 QStringLiteral("“通讯功能 → 端口设置”"), QStringLiteral("--demo")})
         EXPECT_TRUE(message.contains(part)) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("通信设置")));
-    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:未打开"));
+    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:关闭"));
     EXPECT_TRUE(host.lastStatus().startsWith(QStringLiteral("初始化通信端口失败:无效的端口：")));
 
     host.clear();
@@ -79,7 +79,7 @@ TEST(ProllenWithoutDevice, MessagesNameTheDeviceTheReasonAndProllensOwnSettings)
     EXPECT_FALSE(link.comm().ReadData(0x901F, 4, out));
     EXPECT_TRUE(host.lastStatus().startsWith(QStringLiteral("通迅错误：")));
     EXPECT_TRUE(host.lastStatus().contains(missing)) << host.lastStatus().toStdString();
-    EXPECT_EQ(host.panes, QStringList{QStringLiteral("2:端口  COM1:未打开")});
+    EXPECT_EQ(host.panes, QStringList{QStringLiteral("2:端口  COM1:关闭")});
 }
 
 TEST_F(SimFixture, PortSettingsPreselectAndStore) {
