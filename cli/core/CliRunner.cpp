@@ -8,8 +8,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
