@@ -57,7 +57,9 @@ double PrescribedMs(int sentBytes, int replyBytes) {
     return sentBytes * kZjys + receive + kMlys;
 }
 
-// The link's keys first, then sections of other keys until the file has `bytes`.
+// The link's keys, then other keys in the same section until the file has `bytes`
+// (a section that grew: Qt keeps no copy of a file whose read sections are that
+// large, so without the store's own copy every read parses it again).
 bool WriteLargeSettingsFile(const QString& path, const QString& slave, qint64 bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -65,12 +67,8 @@ bool WriteLargeSettingsFile(const QString& path, const QString& slave, qint64 by
                       "\nZJYS=" + QByteArray::number(kZjys) +
                       "\nRECEIVEDELAY=" + QByteArray::number(kReceiveDelay) +
                       "\nMLYS=" + QByteArray::number(kMlys) + "\n";
-    for (int section = 0; text.size() < bytes; ++section) {
-        text += "[Meter" + QByteArray::number(section) + "]\n";
-        for (int key = 0; key < 200 && text.size() < bytes; ++key)
-            text += "Reading" + QByteArray::number(key) + "=" + QByteArray(48, 'a' + key % 26) +
-                    "\n";
-    }
+    for (int key = 0; text.size() < bytes; ++key)
+        text += "Reading" + QByteArray::number(key) + "=" + QByteArray(48, 'a' + key % 26) + "\n";
     return file.write(text) == text.size();
 }
 

@@ -348,7 +348,9 @@ TEST_F(QtSettingsStoreTest, FailedWriteNamesTheFileAndWhy) {
 // replaced): an edit that keeps them is not seen, the parsed copy answers; every
 // other edit is seen at the next read, and the store's own writes at once.
 TEST_F(QtSettingsStoreTest, FileIsParsedAgainOnlyWhenItChanged) {
-    const QByteArray filler = "[Meters]\nReading1=1234\nReading2=5678\n";
+    // A section that grew large: Qt keeps no copy of its own of such a file.
+    QByteArray filler;
+    for (int i = 0; i < 2000; ++i) filler += "Reading" + QByteArray::number(i) + "=1234\n";
     const auto content = [&](const char* zjys) {
         return "[kvl485]\nZJYS=" + QByteArray(zjys) + "\n" + filler;
     };
@@ -387,6 +389,15 @@ TEST_F(QtSettingsStoreTest, FileIsParsedAgainOnlyWhenItChanged) {
     ASSERT_EQ(rename(QFile::encodeName(beside).constData(), file.constData()), 0);
     EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 30);
     EXPECT_TRUE(store->contains(kSection, "ZJYS"));
+    // Replaced again with the same size and time: only the inode tells.
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content("35"));
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), same, 0), 0);
+    ASSERT_EQ(rename(QFile::encodeName(beside).constData(), file.constData()), 0);
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 35);
     // Only the size differs.
     {
         QFile f(path());
