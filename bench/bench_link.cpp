@@ -29,6 +29,7 @@ void AddModbusScenarios(std::vector<Scenario>& scenarios);
 #ifdef QUARVEL_CLI_PATH
 void AddPlanScenarios(std::vector<Scenario>& scenarios);
 #endif
+void AddSettingsScenarios(std::vector<Scenario>& scenarios);
 
 double ProcessCpuSeconds() {
     rusage usage{};
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
 #ifdef QUARVEL_CLI_PATH
     bench::AddPlanScenarios(scenarios);
 #endif
+    bench::AddSettingsScenarios(scenarios);
 
     std::vector<bench::ScenarioResult> results;
     for (const auto& scenario : scenarios) {

@@ -60,6 +60,7 @@ QString commandOf(const QString& screenName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::reserveStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(prollen::kProgram);
     QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         .name = QStringLiteral("prollen-cli"),
         .settingsName = prollen::kProgram,
         .section = prollen::kSection,
+        .ports = 4,  // the port numbers the link opens
         .attach = [&attached](cli::LinkSetup& setup,
                               QString& error) -> std::unique_ptr<cli::Attachment> {
             if (!setup.port.isEmpty() &&

@@ -1,11 +1,19 @@
 #include "CliRunner.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "CliHost.h"
 #include "CliOptions.h"
@@ -26,6 +34,80 @@ using screen::ControlKind;
 namespace {
 
 const QString kMask = QStringLiteral("******");
+
+// The settings store as the run sees it: every write that fails is remembered, so
+// the run can end with an error naming the file instead of a silent success.
+class WatchedStore final : public platform::SettingsStore {
+public:
+    explicit WatchedStore(platform::SettingsStore& base) : m_base(base) {}
+    int readInt(const QString& section, const QString& key, int def) override {
+        return m_base.readInt(section, key, def);
+    }
+    QString readText(const QString& section, const QString& key, const QString& def) override {
+        return m_base.readText(section, key, def);
+    }
+    bool writeInt(const QString& section, const QString& key, int value) override {
+        return note(key, m_base.writeInt(section, key, value));
+    }
+    bool writeText(const QString& section, const QString& key, const QString& value) override {
+        return note(key, m_base.writeText(section, key, value));
+    }
+    bool contains(const QString& section, const QString& key) override {
+        return m_base.contains(section, key);
+    }
+    QString writeError() const override { return m_base.writeError(); }
+
+    QStringList failedKeys() const {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+
+private:
+    bool note(const QString& key, bool written) {
+        if (!written) {
+            std::lock_guard lock(m_mutex);
+            if (!m_failed.contains(key)) m_failed << key;
+        }
+        return written;
+    }
+    platform::SettingsStore& m_base;
+    mutable std::mutex m_mutex;
+    QStringList m_failed;
+};
+
+// Why the settings file could not be written, for the command line's error.
+QString settingsFailure(const QString& file, const QStringList& keys) {
+    const QFileInfo info(file);
+    QString why;
+    if (info.exists() && !info.isWritable())
+        why = QStringLiteral("the file is read-only");
+    else if (info.exists() && !QFileInfo(info.absolutePath()).isWritable())
+        why = QStringLiteral("its folder %1 is read-only").arg(info.absolutePath());
+    else
+        why = QStringLiteral("it cannot be written");
+    return QStringLiteral("cannot write the settings file %1 (%2): %3 not saved")
+        .arg(file, why, keys.join(QStringLiteral(", ")));
+}
+
+// Writes the document and makes sure it reached standard output. False with the
+// reason when it did not (output closed, disk or pipe full).
+bool writeDocument(QTextStream& out, const QString& text, QString& error) {
+    out << text;
+    out.flush();
+    auto* file = qobject_cast<QFileDevice*>(out.device());
+    if (file) file->flush();
+    const bool closed = file && file->handle() == 1 && standardOutputWasClosed();
+    if (out.status() == QTextStream::Ok && (!file || file->error() == QFileDevice::NoError) &&
+        !closed)
+        return true;
+    if (closed)
+        error = QStringLiteral("standard output is closed");
+    else if (file && file->error() != QFileDevice::NoError)
+        error = file->errorString();
+    else
+        error = QStringLiteral("the write failed");
+    return false;
+}
 
 // The command line's side of a shown screen: values live in the screen itself.
 class CliContext final : public screen::ScreenContext {
@@ -93,6 +175,7 @@ void printList(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>&
                 out << "  (hexadecimal digits)";
             if (c.kind == ControlKind::Text && c.fieldClass == screen::FieldClass::Upper)
                 out << "  (upper case)";
+            if (c.kind == ControlKind::Text && c.asciiOnly) out << "  (ASCII)";
             if (c.kind == ControlKind::Integer)
                 out << "  (" << c.minimum << ".." << c.maximum << ")";
             if (c.kind == ControlKind::Radio || c.kind == ControlKind::List)
@@ -535,7 +618,7 @@ bool controlNamesOf(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEn
     return true;
 }
 
-bool portNameValid(const QString& port, QString& error) {
+bool portNameValid(const QString& port, QString& error, int ports) {
     // tcp://HOST:PORT and rfc2217://HOST:PORT are checked here, resolved only when opened.
     if (platform::looksLikeNetworkPortName(port)) {
         QString why;
@@ -543,12 +626,45 @@ bool portNameValid(const QString& port, QString& error) {
         error = QStringLiteral("--port: %1").arg(why);
         return false;
     }
-    if (comName().match(port).hasMatch() || port.contains(QLatin1Char('/'))) return true;
+    const QRegularExpressionMatch com = comName().match(port);
+    if (com.hasMatch()) {
+        // An explicit port outside the program's numbers is refused: the link would
+        // quietly open COM1 instead (that fallback is for a stored port number).
+        const int number = com.captured(1).toInt();
+        if (ports > 0 && (number < 1 || number > ports)) {
+            error = QStringLiteral("--port %1: the ports are COM1 to COM%2").arg(port).arg(ports);
+            return false;
+        }
+        return true;
+    }
+    if (port.contains(QLatin1Char('/'))) return true;
     error = QStringLiteral(
                 "--port takes COMn or a device path (or tcp://HOST:PORT, rfc2217://HOST:PORT), not "
                 "\"%1\"")
                 .arg(port);
     return false;
+}
+
+namespace {
+bool g_stdoutClosed = false;
+}
+
+void reserveStandardStreams() {
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) g_stdoutClosed = true;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+#endif
+}
+
+bool standardOutputWasClosed() {
+    return g_stdoutClosed;
 }
 
 bool overridePort(platform::OverlaySettingsStore& settings, const QString& section,
@@ -579,15 +695,21 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         err.flush();
         return 2;
     }
-    if (options.version) {
-        out << program.name << ' ' << QCoreApplication::applicationVersion() << '\n';
-        return 0;
-    }
-    if (options.help) {
-        out << helpText(program.name);
-        return 0;
-    }
-    if (!options.port.isEmpty() && !portNameValid(options.port, error)) return refuse(error);
+    // Whatever goes to standard output must arrive, or the run says so.
+    const auto print = [&](const QString& text, int code) {
+        QString why;
+        if (writeDocument(out, text, why)) return code;
+        err << program.name << ": error: the output was not written: " << why << '\n';
+        err.flush();
+        return kExitOutputLost;
+    };
+    if (options.version)
+        return print(program.name + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                         QLatin1Char('\n'),
+                     0);
+    if (options.help) return print(helpText(program.name), 0);
+    if (!options.port.isEmpty() && !portNameValid(options.port, error, program.ports))
+        return refuse(error);
     if (program.soleCommand) {
         for (ScreenRun& run : options.screens) {
             const bool stepsPress =
@@ -600,7 +722,7 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         }
     }
 
-    std::unique_ptr<platform::SettingsStore> base;
+    std::unique_ptr<platform::QtSettingsStore> base;
     if (options.settingsFile.isEmpty()) {
         base = std::make_unique<platform::QtSettingsStore>(program.settingsName);
     } else {
@@ -610,7 +732,8 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
         if (!warning.isEmpty()) err << program.name << ": warning: " << warning << '\n';
         base = platform::QtSettingsStore::fromFile(options.settingsFile);
     }
-    platform::OverlaySettingsStore settings(*base);
+    WatchedStore watched(*base);
+    platform::OverlaySettingsStore settings(watched);
     for (const auto& [key, value] : options.settings)
         settings.setOverride(program.section, key, value);
 
@@ -638,9 +761,19 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
     std::unique_ptr<screen::ScreenCatalog> catalog = program.catalog();
     std::vector<screen::ScreenEntry> entries = catalog->entries();
 
+    // A setting the run could not save (the program's first-start keys included)
+    // ends the run with an error naming the file, never as a success.
+    const auto unsavedFailure = [&]() -> QString {
+        const QStringList unsaved = watched.failedKeys();
+        if (unsaved.isEmpty()) return {};
+        const QString failure = settingsFailure(base->location(), unsaved);
+        err << program.name << ": error: " << failure << '\n';
+        err.flush();
+        return failure;
+    };
     if (options.list) {
         printList(*catalog, entries, out);
-        return 0;
+        return print(QString(), unsavedFailure().isEmpty() ? 0 : kExitSettingsNotSaved);
     }
 
     Run run(options, host, *attachment, *catalog, entries);
@@ -648,16 +781,25 @@ int runCli(const Program& program, const QStringList& args, QTextStream& out, QT
     if (!run.check(indexes, error)) return refuse(error);
 
     installInterruptHandlers();
-    const int code = run.execute(indexes);
+    int code = run.execute(indexes);
     removeInterruptHandlers();
     if (code == 2) {
         err << program.name << ": " << run.error() << '\n';
         err.flush();
-        if (!run.hasOutput()) return code;
+        if (!run.hasOutput()) {
+            unsavedFailure();
+            return code;
+        }
     }
-    out << QString::fromUtf8(QJsonDocument(run.document()).toJson(QJsonDocument::Indented));
-    out.flush();
-    return code;
+    QJsonObject document = run.document();
+    const QString failure = unsavedFailure();
+    if (!failure.isEmpty()) {
+        const QString before = document.value(QStringLiteral("error")).toString();
+        document.insert(QStringLiteral("error"),
+                        before.isEmpty() ? failure : before + QStringLiteral("; ") + failure);
+        if (code == 0) code = kExitSettingsNotSaved;
+    }
+    return print(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)), code);
 }
 
 }  // namespace cli

@@ -46,6 +46,7 @@ struct Program {
     QString name;          // "quarvel-cli"
     QString settingsName;  // settings store of the program: "Quarvel"
     QString section;       // section --setting overrides: "kvl485"
+    int ports = 0;         // the link's port numbers: COM1..COMn (0: no limit)
     // Builds the link on the chosen line; null with a reason when it cannot.
     std::function<std::unique_ptr<Attachment>(LinkSetup& setup, QString& error)> attach;
     // The program's screens, made once the link is attached.
@@ -61,7 +62,9 @@ struct Program {
 // document to `out`, errors, warnings and usage to `err`. Returns the exit code:
 // 0 done (also when a pass failed on the line); 2 a bad option, settings file,
 // port, caption or value, or a step the screen refused; 1 the run could not
-// start; 130 stopped by SIGINT or SIGTERM (the JSON gathered so far is printed).
+// start; 73 a setting could not be saved (the JSON says which file);
+// 74 the JSON document could not be written to `out`; 130 stopped by SIGINT or
+// SIGTERM (the JSON gathered so far is printed).
 int runCli(const Program& program, const QStringList& args, QTextStream& out, QTextStream& err);
 
 struct Options;
@@ -75,8 +78,19 @@ bool checkSteps(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>
 bool controlNamesOf(screen::ScreenCatalog& catalog, std::vector<screen::ScreenEntry>& entries,
                     const QString& screenName, QStringList& names, QString& error);
 
-// True when a --port value has one of the accepted forms (COMn or a device path).
-bool portNameValid(const QString& port, QString& error);
+// True when a --port value has one of the accepted forms (COMn or a device path);
+// with ports > 0, n must be one of the program's port numbers 1..ports.
+bool portNameValid(const QString& port, QString& error, int ports = 0);
+
+// Exit codes beyond the usual ones.
+constexpr int kExitSettingsNotSaved = 73;
+constexpr int kExitOutputLost = 74;
+
+// Called first in main(): a standard stream (0, 1, 2) that was closed is opened
+// on /dev/null, so no file or port the run opens takes its number (and gets the
+// JSON document or the messages). Remembers whether standard output was closed.
+void reserveStandardStreams();
+bool standardOutputWasClosed();
 
 // For --port: overrides the program's port key so the link opens the named port.
 // "COMn" sets portKey to n; a device path maps COM1 to it and sets portKey to 1.

@@ -43,6 +43,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::reserveStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         .name = QStringLiteral("quarvel-cli"),
         .settingsName = QStringLiteral("Quarvel"),
         .section = quarvel::kSection,
+        .ports = 6,  // the port numbers the link opens
         .attach = [&attached](cli::LinkSetup& setup,
                               QString& error) -> std::unique_ptr<cli::Attachment> {
             if (!setup.port.isEmpty() &&

@@ -173,10 +173,11 @@ std::optional<ParityMarkDecoder::Byte> ParityMarkDecoder::feed(std::uint8_t raw)
     return std::nullopt;
 }
 
-QString openFailureText(const QString& device, int error, const QString& group) {
-    const QString where = QStringLiteral(
-        "请在“通信设置”（Prollen为“端口设置”）中选择本机的串口设备，"
-        "或加 --demo 启动程序以使用模拟电表。");
+QString openFailureText(const QString& device, int error, const QString& group,
+                        const QString& place) {
+    const QString where =
+        QStringLiteral("请在“%1”中选择本机的串口设备，或加 --demo 启动程序以使用模拟电表。")
+            .arg(place);
     switch (error) {
         case ENOENT:
         case ENODEV:
@@ -214,7 +215,7 @@ bool PosixSerialPort::open(const QString& device) {
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        m_error = openFailureText(device, error, deviceGroup(path));
+        m_error = openFailureText(device, error, deviceGroup(path), m_place);
         m_closedReason = m_error;
         return false;
     }
@@ -227,7 +228,7 @@ bool PosixSerialPort::open(const QString& device) {
     // second copy of this program whoever runs it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        m_error = openFailureText(device, EBUSY, {});
+        m_error = openFailureText(device, EBUSY, {}, m_place);
         m_closedReason = m_error;
         return false;
     }

@@ -38,8 +38,10 @@ private:
 };
 
 // Why a device could not be opened, in words a user can act on: the device, the
-// reason (missing, no permission with the group to join, in use) and what to do.
-QString openFailureText(const QString& device, int error, const QString& group);
+// reason (missing, no permission with the group to join, in use) and what to do,
+// naming the program's own settings screen `place`.
+QString openFailureText(const QString& device, int error, const QString& group,
+                        const QString& place = QStringLiteral("通信设置"));
 
 // A serial port on termios, for real ports and pseudo-terminals. The device is
 // held exclusively (TIOCEXCL, plus an flock that also keeps out a second
@@ -55,6 +57,7 @@ public:
 
     bool open(const QString& device) override;
     bool isOpen() const override { return m_fd >= 0; }
+    void setSettingsPlace(const QString& place) override { m_place = place; }
     void close() override;
 
     bool getLine(LineSettings& out) override;
@@ -99,6 +102,7 @@ private:
     QString m_error;
     QString m_note;
     QString m_closedReason;  // why the port is closed: failed open or vanished device
+    QString m_place = QStringLiteral("通信设置");
 };
 
 }  // namespace platform

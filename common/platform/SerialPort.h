@@ -86,6 +86,9 @@ public:
     virtual void clearErrors() = 0;
 
     virtual QString lastError() const = 0;
+    // The program's screen where the user picks the device of a port number
+    // ("通信设置"): the messages of a port that cannot be opened point there.
+    virtual void setSettingsPlace(const QString& place) { (void)place; }
     // What the last setLine() had to change (empty when applied exactly).
     virtual QString note() const { return {}; }
 };

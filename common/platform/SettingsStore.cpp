@@ -10,6 +10,15 @@ bool parseStoredInt(const QString& text, int& out) {
     return true;
 }
 
+QString SettingsWrites::message() const {
+    return settingsNotSavedMessage(m_reason);
+}
+
+QString settingsNotSavedMessage(const QString& reason) {
+    const QString why = reason.isEmpty() ? QStringLiteral("设置文件无法写入") : reason;
+    return QStringLiteral("设置未能保存：%1。").arg(why);
+}
+
 int MemorySettingsStore::readInt(const QString& section, const QString& key, int def) {
     std::lock_guard lock(m_mutex);
     auto it = m_values.find({section, key});

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Per-user store of integer and text values in named sections. Every read goes
-// to the store itself, so a value written anywhere is seen by the next read.
+// Per-user store of integer and text values in named sections. A value written
+// anywhere (this program or another) is seen by the next read.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
@@ -19,7 +19,43 @@ public:
     virtual bool writeInt(const QString& section, const QString& key, int value) = 0;
     virtual bool writeText(const QString& section, const QString& key, const QString& value) = 0;
     virtual bool contains(const QString& section, const QString& key) = 0;
+    // Why the last write that returned false failed, naming the file (for the user);
+    // empty when the store has no such reason.
+    virtual QString writeError() const { return {}; }
 };
+
+// Writes a series of values and keeps the first failure's reason, so a screen
+// that saves several keys tells the user once.
+class SettingsWrites {
+public:
+    SettingsWrites(SettingsStore& store, const QString& section)
+        : m_store(store), m_section(section) {}
+    SettingsWrites& integer(const QString& key, int value) {
+        note(m_store.writeInt(m_section, key, value));
+        return *this;
+    }
+    SettingsWrites& text(const QString& key, const QString& value) {
+        note(m_store.writeText(m_section, key, value));
+        return *this;
+    }
+    bool ok() const { return m_ok; }
+    // The message for the user: what was not saved and why.
+    QString message() const;
+
+private:
+    void note(bool written) {
+        if (written || !m_ok) return;
+        m_ok = false;
+        m_reason = m_store.writeError();
+    }
+    SettingsStore& m_store;
+    QString m_section;
+    bool m_ok = true;
+    QString m_reason;
+};
+
+// The text shown when settings could not be saved, with the reason (naming the file).
+QString settingsNotSavedMessage(const QString& reason);
 
 // The store on QSettings: the registry profile on Windows, an INI file on Linux.
 // A file (and folder) the store creates is user-only, because it holds meter
@@ -44,6 +80,7 @@ public:
     bool writeInt(const QString& section, const QString& key, int value) override;
     bool writeText(const QString& section, const QString& key, const QString& value) override;
     bool contains(const QString& section, const QString& key) override;
+    QString writeError() const override;
 
     QString location() const;
 
@@ -83,6 +120,7 @@ public:
     bool writeInt(const QString& section, const QString& key, int value) override;
     bool writeText(const QString& section, const QString& key, const QString& value) override;
     bool contains(const QString& section, const QString& key) override;
+    QString writeError() const override { return m_base.writeError(); }
 
 private:
     SettingsStore& m_base;

@@ -94,6 +94,15 @@ Button closeButton(const QString& caption, std::function<void()> handler, bool i
     return b;
 }
 
+Button saveButton(Screen& screen, const QString& caption, std::function<bool()> save,
+                  bool isDefault) {
+    Button b = valueButton(caption, [&screen, save = std::move(save)] {
+        if (save() && screen.context()) screen.context()->close();
+    });
+    b.isDefault = isDefault;
+    return b;
+}
+
 Button valueButton(const QString& caption, std::function<void()> handler) {
     Button b = meterButton(caption, std::move(handler));
     b.talksToMeter = false;

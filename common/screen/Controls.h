@@ -36,6 +36,10 @@ Button childButton(const QString& caption, std::function<Screen*()> open,
 // A button that closes the screen after its handler (no handler: just closes).
 Button closeButton(const QString& caption, std::function<void()> handler = {},
                    bool isDefault = false);
+// A button that saves and then closes the screen (确定, 保存退出): when `save`
+// returns false (it told the user why) the screen stays open with the values typed.
+Button saveButton(Screen& screen, const QString& caption, std::function<bool()> save,
+                  bool isDefault = false);
 // A button whose handler only moves values (全选, 帮助); it never opens the port.
 Button valueButton(const QString& caption, std::function<void()> handler);
 // A button whose handler talks to the meter; it closes the screen itself when done.

@@ -52,6 +52,11 @@ bool checkFieldText(const Control& control, const QString& text, bool required,
             message = QStringLiteral("“%1”只能输入十六进制数字 0-9、A-F。").arg(name);
             return false;
         }
+        if (control.asciiOnly && (c.unicode() < 0x20 || c.unicode() > 0x7E)) {
+            message = QStringLiteral("“%1”只能输入英文字母、数字和符号（ASCII字符），“%2”无法发送。")
+                          .arg(name, QString(c));
+            return false;
+        }
     }
     return true;
 }

@@ -60,6 +60,8 @@ struct Control {
     // have exactly this many characters.
     FieldClass fieldClass = FieldClass::Any;
     int exactLength = 0;
+    // Text: only printable ASCII (the field goes on the line one byte a character).
+    bool asciiOnly = false;
     // MultiLine: lines shown without scrolling.
     int lines = 4;
     // Bound enabled state: the control can be changed only while *enabled is true

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextStream>
 #include <QTranslator>
 #include <QWidget>
 #include <utility>
@@ -219,8 +220,12 @@ void restoreWindowGeometry(QWidget& window, platform::SettingsStore& store, QSiz
 }
 
 void saveWindowGeometry(const QWidget& window, platform::SettingsStore& store) {
-    store.writeText(kWindowSection, kGeometryKey,
-                    QString::fromLatin1(window.saveGeometry().toBase64()));
+    // Saved as the program ends, with no window left to show a box in.
+    if (!store.writeText(kWindowSection, kGeometryKey,
+                         QString::fromLatin1(window.saveGeometry().toBase64())))
+        QTextStream(stderr) << QCoreApplication::applicationName().toLower()
+                            << ": warning: the window size was not saved: " << store.writeError()
+                            << '\n';
 }
 
 }  // namespace screenqt

@@ -5,6 +5,7 @@
 #include "ProllenComm.h"
 #include "common/platform/Clock.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
 
 namespace prollen {
 
@@ -59,7 +60,9 @@ bool CProllenComm::ChangeBaud() {
         return false;
     }
     ShowStatus(QStringLiteral("通信速率更改成功，正在更改主站速率"));
-    m_settings.writeInt(kSection, QStringLiteral("BAUD"), newBaud);
+    platform::SettingsWrites writes(m_settings, kSection);
+    if (!writes.integer(QStringLiteral("BAUD"), newBaud).ok())
+        m_host.message(writes.message(), QStringLiteral("系统提示"), platform::MessageIcon::Stop);
     ClosePort();
     OpenPort();
     return true;
@@ -83,9 +86,13 @@ bool CProllenComm::ChangePassword() {
         ShowStatus(failure);
         return false;
     }
-    if (passClass >= 0 && passClass <= 2)
-        m_settings.writeText(kSection, QStringLiteral("PASSWORD%1").arg(passClass + 1),
-                             newPassword);
+    if (passClass >= 0 && passClass <= 2) {
+        // The meter has the new password; the user must know when it is not remembered.
+        platform::SettingsWrites writes(m_settings, kSection);
+        if (!writes.text(QStringLiteral("PASSWORD%1").arg(passClass + 1), newPassword).ok())
+            m_host.message(writes.message(), QStringLiteral("系统提示"),
+                           platform::MessageIcon::Stop);
+    }
     return true;
 }
 

@@ -97,21 +97,30 @@ bool CProllenComm::OpenPort() {
     const QString device = platform::deviceForPort(m_settings, kSection, number);
 
     if (m_port.isOpen()) m_port.close();
+    m_portName = name;
     m_networkPort = platform::looksLikeNetworkPortName(device);
     if (!m_port.open(device)) {
-        // A network port says which server and why (not reachable, refused, no RFC 2217).
-        if (platform::looksLikeNetworkPortName(device)) {
-            ShowStatus(m_port.lastError());
+        // The texts of old, followed by the device, the reason and where to choose
+        // another; the port pane never keeps "就绪" for a port that is not open.
+        const QString reason = m_port.lastError();
+        if (m_networkPort) {
+            // A network port says which server and why (not reachable, refused, no RFC 2217).
+            ShowStatus(reason);
+            showPortClosed();
+        } else if (!QFileInfo::exists(device)) {
+            ShowStatus(withReason(QStringLiteral("初始化通信端口失败:无效的端口"), reason));
+            showPortClosed();
+        } else {
             m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
-        } else if (!QFileInfo::exists(device))
-            ShowStatus(QStringLiteral("初始化通信端口失败:无效的端口"));
-        else
-            m_host.showStatus(QStringLiteral("端口初始化失败"), 2);
+            ShowStatus(reason);
+        }
         return false;
     }
     platform::LineSettings line;
     if (!m_port.getLine(line)) {
         m_port.close();
+        ShowStatus(withReason(QStringLiteral("初始化通信端口失败"), m_port.lastError()));
+        showPortClosed();
         return false;
     }
     line.baud = baud;
@@ -128,8 +137,10 @@ bool CProllenComm::OpenPort() {
     // Values no port can carry are refused like the platform refuses them.
     const bool valid = parityValid && dataBits >= 5 && dataBits <= 8 && baud > 0;
     if (!valid || !m_port.setLine(line)) {
+        const QString reason = valid ? m_port.lastError() : QString();
         m_port.close();
-        ShowStatus(QStringLiteral("初始化通信端口失败"));
+        ShowStatus(withReason(QStringLiteral("初始化通信端口失败"), reason));
+        showPortClosed();
         return false;
     }
     m_host.showStatus(QStringLiteral("端口  ") + name + QStringLiteral(":就绪"), 2);
@@ -144,6 +155,25 @@ bool CProllenComm::OpenPort() {
 
 void CProllenComm::ClosePort() {
     if (m_port.isOpen()) m_port.close();
+}
+
+QString CProllenComm::withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("：") + reason;
+}
+
+void CProllenComm::showPortClosed() {
+    m_host.showStatus(QStringLiteral("端口  ") + m_portName + QStringLiteral(":关闭"), 2);
+}
+
+void CProllenComm::reportWriteFailure() {
+    // A port that is not open (never opened, or its device went away) says which
+    // device and why; the pane shows it is not open.
+    if (m_port.isOpen()) {
+        ShowStatus(QStringLiteral("通迅错误"));
+        return;
+    }
+    ShowStatus(withReason(QStringLiteral("通迅错误"), m_port.lastError()));
+    showPortClosed();
 }
 
 bool CProllenComm::BuildFrame(int kind, std::uint8_t control, std::uint8_t length,
@@ -202,12 +232,9 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
             return cutSend(written, whole);
         if (!m_port.writeByte(frame[i])) {
             m_port.clearErrors();
-            // A server that closed the connection: say so, and connect again next time.
-            if (m_networkPort && !m_port.isOpen()) {
-                ShowStatus(m_port.lastError());
-                m_reopen = true;
-            }
-            ShowStatus(QStringLiteral("通迅错误"));
+            // A server that closed the connection: connect again next time.
+            if (m_networkPort && !m_port.isOpen()) m_reopen = true;
+            reportWriteFailure();
             m_port.setDtr(false);
             return 0;
         }

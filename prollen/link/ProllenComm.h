@@ -146,11 +146,17 @@ private:
     void reportParityErrors();
     int delaySetting(const char* textKey);
     QString singlePhaseAddress();
+    // Port messages: a text followed by the port's reason; the pane of a port
+    // that is not open; the status of a byte the port would not take.
+    static QString withReason(const QString& text, const QString& reason);
+    void showPortClosed();
+    void reportWriteFailure();
 
     platform::SerialPort& m_port;
     platform::Clock& m_clock;
     platform::SettingsStore& m_settings;
     platform::UserHost& m_host;
+    QString m_portName = QStringLiteral("COM1");  // the port number last opened, for the pane
     std::array<std::uint8_t, kFrameBufferSize> m_frame{};
     // The last receive ended because the user asked to stop.
     bool m_receiveStopped = false;

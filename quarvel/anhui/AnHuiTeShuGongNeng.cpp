@@ -84,11 +84,8 @@ std::vector<Button> CAnHuiTeShuGongNeng::buttons() {
     cancel.talksToMeter = false;
     cancel.handler = [] {};  // the front end has taken the values in; nothing is stored
 
-    Button save;
-    save.caption = QStringLiteral("保存退出");
-    save.role = ButtonRole::Close;
-    save.talksToMeter = false;
-    save.handler = [this] { saveAndExit(); };
+    // A save that fails keeps the window open with the values typed.
+    Button save = screen::saveButton(*this, QStringLiteral("保存退出"), [this] { return saveAndExit(); });
     return {communicate, cancel, save};
 }
 
@@ -111,12 +108,13 @@ void CAnHuiTeShuGongNeng::opening() {
     showFields();
 }
 
-void CAnHuiTeShuGongNeng::saveAndExit() {
-    if (!g_comm) return;
-    platform::SettingsStore& settings = g_comm->settings();
-    settings.writeText(kSection, kAddressKey, m_address);
-    settings.writeText(kSection, kPassword1Key, m_password1);
-    settings.writeText(kSection, kPassword2Key, m_password2);
+bool CAnHuiTeShuGongNeng::saveAndExit() {
+    if (!g_comm) return true;
+    platform::SettingsWrites writes(g_comm->settings(), kSection);
+    writes.text(kAddressKey, m_address).text(kPassword1Key, m_password1).text(kPassword2Key, m_password2);
+    if (writes.ok()) return true;
+    g_comm->host().message(writes.message(), QString(), platform::MessageIcon::Stop);
+    return false;
 }
 
 bool CAnHuiTeShuGongNeng::rateCode(std::uint8_t& code) const {

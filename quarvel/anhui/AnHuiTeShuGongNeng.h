@@ -28,7 +28,7 @@ public:
 
     // Button handlers.
     void communicate();
-    void saveAndExit();
+    bool saveAndExit();
 
     // The screen's outcome of a reply frame the check accepted (from its first
     // 0x68): its status text, and the password a password-change reply carries.

@@ -3,7 +3,9 @@
 #include "AnHuiCommon.h"
 #include "AnHuiReadScreen.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/Fields.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -85,6 +87,14 @@ QString CAnHuiTiaoXingMa::title() const {
     return QStringLiteral("产品条形码");
 }
 
+// 电表型号 goes on the line as single bytes: only printable ASCII can be sent.
+Control CAnHuiTiaoXingMa::modelField() {
+    Control c = screen::text(QStringLiteral("电表型号"), &m_model, 10, {}, 1, 0);
+    c.fieldClass = screen::FieldClass::Upper;
+    c.asciiOnly = true;
+    return c;
+}
+
 std::vector<Control> CAnHuiTiaoXingMa::controls() {
     auto field = [](const QString& caption, QString* value, int maxLength,
                     screen::FieldClass fieldClass, int row, int column) {
@@ -96,7 +106,7 @@ std::vector<Control> CAnHuiTiaoXingMa::controls() {
     return {
         field(QStringLiteral("厂家名称"), &m_maker, 16, FieldClass::Upper, 0, 0),
         field(QStringLiteral("生产日期"), &m_date, 8, FieldClass::Digits, 0, 1),
-        field(QStringLiteral("电表型号"), &m_model, 10, FieldClass::Upper, 1, 0),
+        modelField(),
         field(QStringLiteral("出厂编号"), &m_serial, 8, FieldClass::Any, 1, 1),
         field(QStringLiteral("标定电流"), &m_ratedCurrent, 4, FieldClass::Any, 2, 0),
         field(QStringLiteral("最大电流"), &m_maxCurrent, 4, FieldClass::Any, 2, 1),
@@ -160,6 +170,12 @@ void CAnHuiTiaoXingMa::writeData() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes header = BuildAddressHeader(PadAddressRight(m_address));
+    // A stored model may hold anything: what cannot be sent is refused before sending.
+    QString refusal;
+    if (!screen::checkFieldText(modelField(), m_model, false, refusal)) {
+        g_comm->host().message(refusal, {}, platform::MessageIcon::Warning);
+        return;
+    }
     WriteGuard guard;
     if (!guard.confirmWrite(header, QStringLiteral("现在准备写数据，确定吗？"))) return;
     const Bytes data = anhui::WriteItemData(kNameplate, m_password2, writtenBytes());

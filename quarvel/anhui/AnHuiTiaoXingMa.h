@@ -44,6 +44,7 @@ public:
     void decodeReply(const platform::Bytes& frame);
 
 private:
+    screen::Control modelField();
     void handleReply();
 
     QString m_address;

@@ -33,9 +33,6 @@ int indexOrNone(int index, int count) {
 int readKey(const char* key, int def) {
     return g_comm->settings().readInt(kSection, QString::fromLatin1(key), def);
 }
-void writeKey(const char* key, int value) {
-    g_comm->settings().writeInt(kSection, QString::fromLatin1(key), value);
-}
 
 Control integerField(const QString& caption, int* value, int minimum, int maximum, int row,
                      int column, const QString& unit = {}) {
@@ -166,10 +163,8 @@ std::vector<Control> CCommDlg1::controls() {
 
 std::vector<screen::Button> CCommDlg1::buttons() {
     return {
-        {.caption = kConfirm,
-         .role = ButtonRole::Close,
-         .isDefault = true,
-         .handler = [this] { OnConfirm(); }},
+        // Not saved: the dialog stays with the values typed, and says why.
+        screen::saveButton(*this, kConfirm, [this] { return OnConfirm(); }, true),
         {.caption = kCancel, .role = ButtonRole::Close, .takesValues = false},
         // Resets the fields to the recommended values without taking (or refusing) them.
         {.caption = kDefaults,
@@ -196,7 +191,11 @@ void CCommDlg1::OnDefaults() {
     m_rtsReceive = 0;
 }
 
-void CCommDlg1::OnConfirm() {
+bool CCommDlg1::OnConfirm() {
+    platform::SettingsWrites writes(g_comm->settings(), kSection);
+    const auto writeKey = [&writes](const char* key, int value) {
+        writes.integer(QString::fromLatin1(key), value);
+    };
     writeKey("COMPORT", m_port + 1);
     writeKey("BAUD",
              m_baud >= 0 && m_baud < static_cast<int>(kBauds.size()) ? kBauds[m_baud] : kBauds[0]);
@@ -231,9 +230,14 @@ void CCommDlg1::OnConfirm() {
         const QString key = platform::portMapKey(i + 1);
         const QString device = m_devices[i].trimmed();
         if (store.contains(kSection, key) || device != platform::defaultDeviceForPort(i + 1))
-            store.writeText(kSection, key, device);
+            writes.text(key, device);
+    }
+    if (!writes.ok()) {
+        g_comm->host().message(writes.message(), {}, platform::MessageIcon::Stop);
+        return false;
     }
     m_confirmed = true;
+    return true;
 }
 
 }  // namespace quarvel

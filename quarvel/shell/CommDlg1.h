@@ -29,7 +29,7 @@ public:
     // 默认值: the recommended timing and line control; stores nothing.
     void OnDefaults();
     // 重新初始化: stores every value (a command wait below 1000 ms stores 2000).
-    void OnConfirm();
+    bool OnConfirm();
 
     // The dialog's values, each bound to one control.
     int m_port = -1;   // index: COM1..COM7

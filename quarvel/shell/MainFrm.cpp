@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -373,9 +374,10 @@ void CMainFrame::addRecentFile(const QString& path) {
             m_settings.readText(kRecentSection, QStringLiteral("File%1").arg(i), QString());
         if (!f.isEmpty() && f != path) files << f;
     }
+    platform::SettingsWrites writes(m_settings, kRecentSection);
     for (int i = 1; i <= kRecentFiles; ++i)
-        m_settings.writeText(kRecentSection, QStringLiteral("File%1").arg(i),
-                             i <= files.size() ? files.at(i - 1) : QString());
+        writes.text(QStringLiteral("File%1").arg(i), i <= files.size() ? files.at(i - 1) : QString());
+    if (!writes.ok()) QMessageBox::warning(this, QStringLiteral("Quarvel"), writes.message());
     rebuildRecentFiles();
 }
 

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "AnHuiFixture.h"
 #include "quarvel/anhui/AnHuiTeShuGongNeng.h"
@@ -13,6 +15,51 @@ protected:
     quarvel::CAnHuiTeShuGongNeng screen;
     ScreenDriver ui{screen};
 };
+
+// The window's side: remembers whether the screen asked to be closed.
+class ClosingContext final : public screen::ScreenContext {
+public:
+    void showFields() override {}
+    bool takeValues() override { return true; }
+    void close() override { closed = true; }
+    bool closed = false;
+};
+
+// 保存退出 that cannot save keeps the window open with the values typed and says
+// why, naming the settings file; once the file can be written it saves and closes.
+TEST_F(TeShuGongNengTest, SaveThatFailsKeepsTheWindowAndNamesTheFile) {
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = blocker + QStringLiteral("/Quarvel.ini");
+    const auto store = platform::QtSettingsStore::fromFile(path);
+    quarvel::CCommunication failing{line.hostPort(), clock, *store, host, sound};
+    quarvel::CommBinding bound{failing};
+    ClosingContext context;
+    screen.setContext(&context);
+    screen.opening();
+    ui.text(QStringLiteral("设备地址")) = QStringLiteral("2468");
+    ui.text(QStringLiteral("一级"), kPasswords) = QStringLiteral("123456");
+    ui.press(QStringLiteral("保存退出"));
+    EXPECT_FALSE(context.closed);
+    EXPECT_EQ(ui.text(QStringLiteral("设备地址")), "2468");
+    EXPECT_EQ(ui.text(QStringLiteral("一级"), kPasswords), "123456");
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains(QStringLiteral("设置未能保存"))) << host.messages[0].toStdString();
+    EXPECT_TRUE(host.messages[0].contains(path)) << host.messages[0].toStdString();
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ui.press(QStringLiteral("保存退出"));
+    EXPECT_TRUE(context.closed);
+    EXPECT_EQ(platform::QtSettingsStore::fromFile(path)->readText(quarvel::kSection,
+                                                                  QStringLiteral("AnHuiAddress"), {}),
+              "2468");
+    EXPECT_EQ(host.messages.size(), 1);
+    screen.setContext(nullptr);
+}
 
 TEST_F(TeShuGongNengTest, ControlsAreAddressable) {
     ExpectAddressableControls(screen);

@@ -81,6 +81,30 @@ TEST_F(TiaoXingMaTest, WritesBytesSixteenToFiftyOne) {
     EXPECT_EQ(host.lastStatus(), kWriteOk);
 }
 
+// 电表型号 goes on the line a byte a character: what is no printable ASCII is
+// refused as typed (dialog and command line check the field alike) and, when it
+// comes from the settings, before anything is sent; the message names the field.
+TEST_F(TiaoXingMaTest, ModelThatCannotBeSentIsRefusedNamingTheField) {
+    const screen::Control& model = ui.control(U("电表型号"));
+    for (const QString& text : {QStringLiteral("中文"), QStringLiteral("DTZé"),
+                                QStringLiteral("AB\t12"), QStringLiteral("Ω")}) {
+        QString message;
+        EXPECT_FALSE(screen::checkFieldText(model, text, false, message)) << text.toStdString();
+        EXPECT_TRUE(message.contains(U("电表型号"))) << message.toStdString();
+
+        setText("AnHuiMeterModel", text);
+        screen.opening();
+        host.messages.clear();
+        ui.press(QStringLiteral("设  置"));
+        EXPECT_TRUE(takeWritten().empty()) << text.toStdString();
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_TRUE(host.messages[0].contains(U("电表型号")));
+        EXPECT_TRUE(host.confirmations.empty());
+    }
+    QString message;
+    EXPECT_TRUE(screen::checkFieldText(model, QStringLiteral("DTZ-1 /#~"), false, message));
+}
+
 // Every accuracy class and wiring entry comes back as it was written.
 TEST_F(TiaoXingMaTest, ListEntriesReadBackAsWritten) {
     for (int active = 0; active < 5; ++active)

@@ -78,6 +78,43 @@ private:
     QString m_name;
 };
 
+// How a run is started: as a user that is not root (root writes read-only
+// files), with standard output closed or sent to a full device.
+struct Start {
+    bool asUser = false;
+    bool stdoutClosed = false;
+    QString stdoutFile;
+};
+
+Outcome runProgramWith(const QString& program, const QStringList& args, const Start& start) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    if (start.asUser)
+        process.setChildProcessModifier([] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        });
+    if (!start.stdoutFile.isEmpty()) process.setStandardOutputFile(start.stdoutFile);
+    if (start.stdoutClosed)
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                                  program} +
+                          args);
+    else
+        process.start(program, args);
+    Outcome run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 class CliPrograms : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -199,6 +236,121 @@ TEST_F(CliPrograms, SettingsThatIsNoSettingsFileIsRefusedByEveryProgram) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+// An explicit --port COMn outside the program's ports is refused, naming the
+// range (the link would open COM1 instead); the edges of the range are taken.
+TEST_F(CliPrograms, PortNumberOutsideTheProgramsPortsIsRefused) {
+    struct Case {
+        const char* name;
+        QString path;
+        const char* port;
+        int code;
+    };
+    const QString quarvel = QStringLiteral(QUARVEL_CLI_PATH);
+    const QString prollen = QStringLiteral(PROLLEN_CLI_PATH);
+    const Case cases[] = {
+        {"quarvel-cli", quarvel, "COM0", 2},   {"quarvel-cli", quarvel, "COM7", 2},
+        {"quarvel-cli", quarvel, "COM999", 2}, {"quarvel-cli", quarvel, "COM6", 0},
+        {"quarvel-cli", quarvel, "com1", 0},   {"prollen-cli", prollen, "COM5", 2},
+        {"prollen-cli", prollen, "COM0", 2},   {"prollen-cli", prollen, "COM4", 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runProgram(
+            c.path, settings(c.name) + QStringList{"--port", QString::fromLatin1(c.port), "--list"});
+        EXPECT_EQ(run.code, c.code) << c.name << " " << c.port << ": " << run.err.toStdString();
+        if (c.code == 0) continue;
+        const QByteArray range = c.path == quarvel ? "COM1 to COM6" : "COM1 to COM4";
+        EXPECT_TRUE(run.err.contains(range)) << c.name << " " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+// A JSON document (or list) that does not reach standard output, closed or
+// full, ends the run with exit code 74 and a message on standard error.
+TEST_F(CliPrograms, OutputThatCannotBeWrittenIsAnError) {
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"quarvel-cli", QStringLiteral(QUARVEL_CLI_PATH), {"--demo", "特殊功能", "--press", "取　消"}},
+        {"prollen-cli", QStringLiteral(PROLLEN_CLI_PATH), {"--demo", "写设备地址"}},
+        {"quarvel-cli", QStringLiteral(QUARVEL_CLI_PATH), {"--list"}},
+        {"prollen-cli", QStringLiteral(PROLLEN_CLI_PATH), {"--list"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList args = settings(c.name) + c.steps;
+        const Outcome fine = runProgramWith(c.path, args, {});
+        EXPECT_EQ(fine.code, 0) << c.name << fine.err.toStdString();
+        for (const Start& start :
+             {Start{.stdoutClosed = true}, Start{.stdoutFile = QStringLiteral("/dev/full")}}) {
+            const Outcome run = runProgramWith(c.path, args, start);
+            EXPECT_EQ(run.code, 74) << c.name << " " << c.steps.join(' ').toStdString()
+                                    << (start.stdoutClosed ? " (closed)" : " (full)");
+            EXPECT_TRUE(run.err.contains("output was not written")) << run.err.toStdString();
+        }
+    }
+}
+
+// A setting that cannot be saved (read-only file or folder) ends the run with
+// exit code 73 and an error naming the file, and the screen says so too.
+TEST_F(CliPrograms, SettingsThatCannotBeSavedEndTheRunWithAnError) {
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const auto settingsFile = [&](const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        return path;
+    };
+    // Prollen's first-start keys are there already: only the screen writes.
+    const QByteArray prollenKeys = "[test]\nCMLDDSJ=1\nMLDDSJ=3000\nCZJYS=1\nZJYS=10\n"
+                                   "CFSZJYS=1\nFSZJYS=1\n";
+    const QString quarvelFile = settingsFile(QStringLiteral("quarvel.ini"), "[kvl485]\nBAUD=1200\n");
+    const QString prollenFile = settingsFile(QStringLiteral("prollen.ini"), prollenKeys);
+    ASSERT_EQ(chmod(QFile::encodeName(quarvelFile).constData(), 0444), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(prollenFile).constData(), 0444), 0);
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_EQ(mkdir(QFile::encodeName(locked).constData(), 0755), 0);
+    const QString inLocked = settingsFile(QStringLiteral("locked/prollen.ini"), prollenKeys);
+    ASSERT_EQ(chmod(QFile::encodeName(inLocked).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
+
+    struct Case {
+        QString program;
+        QString file;
+        QStringList steps;
+    };
+    const QString quarvel = QStringLiteral(QUARVEL_CLI_PATH);
+    const QString prollen = QStringLiteral(PROLLEN_CLI_PATH);
+    const Case cases[] = {
+        {quarvel, quarvelFile, {"特殊功能", "--set", "设备地址=2468", "--press", "保存退出"}},
+        {quarvel, quarvelFile, {"初始化串口", "--press", "重新初始化"}},
+        {prollen, prollenFile, {"从站设置", "--set", "设备地址=1234", "--press", "确定"}},
+        {prollen, inLocked, {"从站设置", "--set", "设备地址=1234", "--press", "确定"}},
+        {prollen, prollenFile, {"端口设置", "--press", "确定"}},
+        {prollen, prollenFile, {"修改密码", "--set", "新密码=123456", "--press", "OK"}},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.steps.join(' ') + QStringLiteral(" with ") + c.file;
+        const Outcome run = runProgramWith(
+            c.program, QStringList{"--settings", c.file, "--demo"} + c.steps, {.asUser = true});
+        EXPECT_EQ(run.code, 73) << what.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QFile::encodeName(c.file))) << run.err.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
+        EXPECT_TRUE(doc[QStringLiteral("error")].toString().contains(c.file))
+            << what.toStdString() << run.out.toStdString();
+        bool told = false;
+        for (const QJsonValue& m : doc[QStringLiteral("messages")].toArray())
+            told = told || m[QStringLiteral("text")].toString().contains(QStringLiteral("设置未能保存"));
+        EXPECT_TRUE(told) << what.toStdString() << run.out.toStdString();
+        // Nothing was sent that the settings were to carry (the password change).
+        if (c.steps.first() == QStringLiteral("修改密码"))
+            EXPECT_TRUE(doc[QStringLiteral("traffic")].toArray().isEmpty());
+    }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(SerialDevices, OpenFailureNamesTheDeviceTheReasonAndWhatToDo) {
         QStringList says;
     };
     const Case cases[] = {
-        {ENOENT, "", {"/dev/ttyUSB0 不存在", "通信设置", "端口设置", "--demo"}},
+        {ENOENT, "", {"/dev/ttyUSB0 不存在", "“通信设置”", "--demo"}},
         {EACCES,
          "dialout",
          {"/dev/ttyUSB0", "没有打开", "权限", "dialout 组", "usermod -aG dialout"}},
@@ -77,6 +77,13 @@ TEST(SerialDevices, OpenFailureNamesTheDeviceTheReasonAndWhatToDo) {
                                                        QString::fromLatin1(c.group));
         for (const QString& part : c.says)
             EXPECT_TRUE(text.contains(part)) << c.error << ": " << text.toStdString();
+        // Each program names only its own settings screen.
+        EXPECT_FALSE(text.contains(QStringLiteral("端口设置"))) << text.toStdString();
+        const QString prollen =
+            platform::openFailureText(QStringLiteral("/dev/ttyUSB0"), c.error,
+                                      QString::fromLatin1(c.group), QStringLiteral("端口设置"));
+        EXPECT_FALSE(prollen.contains(QStringLiteral("通信设置"))) << prollen.toStdString();
+        if (c.error == ENOENT) EXPECT_TRUE(prollen.contains(QStringLiteral("“端口设置”")));
     }
 
     // The port itself gives these reasons.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <climits>
+#include <fcntl.h>
+#include <functional>
 
 #include "common/platform/SettingsStore.h"
 
@@ -264,6 +266,154 @@ TEST_F(QtSettingsStoreTest, WriteThatCannotReachTheDiskReportsFailure) {
     auto store = QtSettingsStore::fromFile(path() + "/inner/store.ini");
     EXPECT_FALSE(store->writeInt(kSection, "BAUD", 1200));
     EXPECT_EQ(store->readInt(kSection, "BAUD", 7), 7);
+}
+
+// Runs `body` in a child process that is not root (root writes any file), so
+// read-only files and folders refuse writes as they do for a user. True when
+// the body returned true.
+bool inUserProcess(const std::function<bool()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every write that cannot be made says why, naming the file, and leaves nothing
+// behind that a later read would take for the value.
+TEST_F(QtSettingsStoreTest, FailedWriteNamesTheFileAndWhy) {
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    writeRaw("[kvl485]\nBAUD=1200\n");
+    const QString folder = m_dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString lockedFolder = m_dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(lockedFolder));
+    const QString inLockedFolder = lockedFolder + "/Quarvel.ini";
+    {
+        QFile file(inLockedFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[kvl485]\nBAUD=1200\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(inLockedFolder).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(lockedFolder).constData(), 0555), 0);
+    const QString readOnly = m_dir.filePath("readonly.ini");
+    {
+        QFile file(readOnly);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[kvl485]\nBAUD=1200\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString notIni = m_dir.filePath("letter.ini");
+    {
+        QFile file(notIni);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("dear meter,\nhello\n");
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only file", readOnly, "只读"},
+        {"read-only folder", inLockedFolder, "只读"},
+        {"a folder", folder, "不是普通文件"},
+        {"no settings file", notIni, "不是可用的设置文件"},
+        {"under a file", path() + "/inner/Quarvel.ini", "无法创建"},
+    };
+    for (const Case& c : cases) {
+        const QString file = c.file;
+        const QString reason = QString::fromUtf8(c.reason);
+        EXPECT_TRUE(inUserProcess([file, reason] {
+            auto store = QtSettingsStore::fromFile(file);
+            const int before = store->readInt(kSection, "BAUD", 7);
+            if (store->writeInt(kSection, "BAUD", 9600)) return false;
+            const QString error = store->writeError();
+            return error.contains(file) && error.contains(reason) &&
+                   store->readInt(kSection, "BAUD", 7) == before &&
+                   QtSettingsStore::fromFile(file)->readInt(kSection, "BAUD", 7) == before;
+        })) << c.what;
+    }
+    // A write that succeeds clears the reason.
+    auto store = open();
+    EXPECT_TRUE(store->writeInt(kSection, "BAUD", 2400));
+    EXPECT_TRUE(store->writeError().isEmpty());
+}
+
+// The file is parsed again only when it changed (size, modification time, or
+// replaced): an edit that keeps them is not seen, the parsed copy answers; every
+// other edit is seen at the next read, and the store's own writes at once.
+TEST_F(QtSettingsStoreTest, FileIsParsedAgainOnlyWhenItChanged) {
+    // A section that grew large: Qt keeps no copy of its own of such a file.
+    QByteArray filler;
+    for (int i = 0; i < 2000; ++i) filler += "Reading" + QByteArray::number(i) + "=1234\n";
+    const auto content = [&](const char* zjys) {
+        return "[kvl485]\nZJYS=" + QByteArray(zjys) + "\n" + filler;
+    };
+    writeRaw(content("10"));
+    const QByteArray file = QFile::encodeName(path());
+    struct stat before {};
+    ASSERT_EQ(stat(file.constData(), &before), 0);
+    auto store = open();
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 10);
+
+    const auto keepTimes = [&] {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        return utimensat(AT_FDCWD, file.constData(), times, 0) == 0;
+    };
+    // Same size, same time, same inode: the parsed copy is used.
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(content("20"));
+    }
+    ASSERT_TRUE(keepTimes());
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 10);
+    // Only the modification time differs.
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), later, 0), 0);
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 20);
+    // A file saved beside it and renamed over it, as editors save.
+    const QString beside = path("beside.ini");
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content("30"));
+    }
+    const timespec same[2] = {before.st_atim, {before.st_mtim.tv_sec + 9, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), same, 0), 0);
+    ASSERT_EQ(rename(QFile::encodeName(beside).constData(), file.constData()), 0);
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 30);
+    EXPECT_TRUE(store->contains(kSection, "ZJYS"));
+    // Replaced again with the same size and time: only the inode tells.
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content("35"));
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), same, 0), 0);
+    ASSERT_EQ(rename(QFile::encodeName(beside).constData(), file.constData()), 0);
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 35);
+    // Only the size differs.
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content("400"));
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), same, 0), 0);  // only the size differs
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 400);
+    // The store's own writes are seen by its reads and by the file.
+    ASSERT_TRUE(store->writeText(kSection, "MLYS", "800"));
+    EXPECT_EQ(store->readInt(kSection, "MLYS", 0), 800);
+    EXPECT_EQ(store->readInt(kSection, "ZJYS", 0), 400);
+    EXPECT_EQ(open()->readInt(kSection, "MLYS", 0), 800);
+    // The file removed: nothing is read from memory.
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_EQ(store->readInt(kSection, "MLYS", 7), 7);
 }
 
 TEST(QtSettingsStoreProgram, LivesInTheUsersConfigFolderUnderTheProgramName) {

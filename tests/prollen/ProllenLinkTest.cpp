@@ -192,14 +192,19 @@ TEST_F(LinkFixture, OpenPortAppliesSettingsAndReportsFailures) {
     EXPECT_FALSE(comm.OpenPort());
     EXPECT_EQ(host.lastStatus(), QStringLiteral("初始化通信端口失败"));
     EXPECT_FALSE(line.hostPort().isOpen());
+    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:关闭"));
 
+    // The texts of old, each followed by the port's reason.
     set("CHECK", 3);
     line.setOpenFails(true);
     EXPECT_FALSE(comm.OpenPort());
     EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口初始化失败"));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("cannot open /dev/null"));
     set("COM1", QStringLiteral("/nonexistent/ttyQ9"));
     EXPECT_FALSE(comm.OpenPort());
-    EXPECT_EQ(host.lastStatus(), QStringLiteral("初始化通信端口失败:无效的端口"));
+    EXPECT_EQ(host.lastStatus(),
+              QStringLiteral("初始化通信端口失败:无效的端口：cannot open /nonexistent/ttyQ9"));
+    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:关闭"));
 }
 
 TEST_F(LinkFixture, ClosedPortFailsAtTheFirstWriteWithoutWaiting) {
@@ -207,7 +212,8 @@ TEST_F(LinkFixture, ClosedPortFailsAtTheFirstWriteWithoutWaiting) {
     const auto start = clock.tickMs();
     Bytes out;
     EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
-    EXPECT_EQ(host.status, (QStringList{QString(), QStringLiteral("通迅错误")}));
+    EXPECT_EQ(host.status, (QStringList{QString(), QStringLiteral("通迅错误：port not open")}));
+    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:关闭"));
     EXPECT_EQ(clock.tickMs(), start);
     EXPECT_TRUE(host.trafficLines.empty());
 

@@ -1,8 +1,12 @@
+#include <QTemporaryDir>
+
 #include "SimFixture.h"
+#include "prollen/app/screens/MenuCommands.h"
 #include "prollen/app/screens/OptionsSetup.h"
 #include "prollen/app/screens/PasswordChange.h"
 #include "prollen/app/screens/PortSettings.h"
 #include "prollen/app/screens/ProllenCatalog.h"
+#include "prollen/app/screens/ProllenLink.h"
 #include "prollen/app/screens/RateChange.h"
 #include "prollen/app/screens/SlaveSetup.h"
 #include "prollen/app/screens/Startup.h"
@@ -44,7 +48,38 @@ TEST_F(SimFixture, FirstStartSwitchesTheWaitsOnOnceAndOpensCom1) {
     line.setOpenFails(true);
     EXPECT_FALSE(prollen::RunStartup(comm));
     EXPECT_EQ(text("ZJYS"), QStringLiteral("25"));
-    EXPECT_EQ(host.messages, QStringList{QStringLiteral("通讯端口初始化失败")});
+    // The old text first, then the port's reason.
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("通讯端口初始化失败\ncannot open /dev/ttyS0")});
+}
+
+// Without its device: the texts of old, then which device, why and where to choose
+// another (Prollen's own settings screen, never Quarvel's); the pane shows the
+// port is not open, at start and at each read that cannot be sent.
+TEST(ProllenWithoutDevice, MessagesNameTheDeviceTheReasonAndProllensOwnSettings) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    platform::VirtualClock clock;
+    platform::MemorySettingsStore store;
+    store.writeText(prollen::kSection, QStringLiteral("COM1"), missing);
+    testing_support::RecordingHost host;
+    prollen::ProllenLink link(prollen::ProllenLink::Line::System, store, host, clock);
+    EXPECT_FALSE(prollen::RunStartup(link.comm()));
+    ASSERT_EQ(host.messages.size(), 1);
+    const QString message = host.messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("通讯端口初始化失败\n"))) << message.toStdString();
+    for (const QString& part : {missing + QStringLiteral(" 不存在"),
+                                QStringLiteral("“通讯功能 → 端口设置”"), QStringLiteral("--demo")})
+        EXPECT_TRUE(message.contains(part)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("通信设置")));
+    EXPECT_EQ(host.panes.back(), QStringLiteral("2:端口  COM1:关闭"));
+    EXPECT_TRUE(host.lastStatus().startsWith(QStringLiteral("初始化通信端口失败:无效的端口：")));
+
+    host.clear();
+    Bytes out;
+    EXPECT_FALSE(link.comm().ReadData(0x901F, 4, out));
+    EXPECT_TRUE(host.lastStatus().startsWith(QStringLiteral("通迅错误：")));
+    EXPECT_TRUE(host.lastStatus().contains(missing)) << host.lastStatus().toStdString();
+    EXPECT_EQ(host.panes, QStringList{QStringLiteral("2:端口  COM1:关闭")});
 }
 
 TEST_F(SimFixture, PortSettingsPreselectAndStore) {

@@ -17,9 +17,13 @@ void RunPortInitialisation(CProllenComm& comm) {
     if (comm.OpenPort())
         comm.host().message(QStringLiteral("通讯端口初始化成功"), kCaption,
                             platform::MessageIcon::Information);
-    else
-        comm.host().message(QStringLiteral("通讯端口初始化失败"), kCaption,
-                            platform::MessageIcon::Stop);
+    else {
+        // Which device, why (missing, no permission, in use) and where to choose another.
+        const QString reason = comm.port().lastError();
+        comm.host().message(QStringLiteral("通讯端口初始化失败") +
+                                (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+                            kCaption, platform::MessageIcon::Stop);
+    }
 }
 
 void RunBroadcastTime(CProllenComm& comm) {

@@ -99,17 +99,21 @@ bool COptionsSetup::confirm() {
             return false;
         }
     }
-    platform::SettingsStore& store = m_comm.settings();
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
     auto line = [&](bool use, int level, const char* checkKey, const char* levelKey) {
-        store.writeInt(kSection, QString::fromLatin1(checkKey), use ? 1 : 0);
-        if (use && (level == 0 || level == 1))
-            store.writeInt(kSection, QString::fromLatin1(levelKey), level);
+        writes.integer(QString::fromLatin1(checkKey), use ? 1 : 0);
+        if (use && (level == 0 || level == 1)) writes.integer(QString::fromLatin1(levelKey), level);
     };
     line(m_useDtr, m_dtrLevel, "CDTR", "RSETDTR");
     line(m_useRts, m_rtsLevel, "CRTS", "RSETRTS");
     for (const Delay& d : m_delays) {
-        store.writeInt(kSection, QString::fromLatin1(d.checkKey), d.enabled ? 1 : 0);
-        if (d.enabled) store.writeText(kSection, QString::fromLatin1(d.textKey), d.text);
+        writes.integer(QString::fromLatin1(d.checkKey), d.enabled ? 1 : 0);
+        if (d.enabled) writes.text(QString::fromLatin1(d.textKey), d.text);
+    }
+    // Not saved: the fields keep what was typed, and the user is told why.
+    if (!writes.ok()) {
+        m_comm.host().message(writes.message(), {}, platform::MessageIcon::Stop);
+        return false;
     }
     load();
     return true;

@@ -340,15 +340,18 @@ platform::Bytes CParameterScreen::encode(int i, int entry, QString* refusal) con
     return out;
 }
 
-void CParameterScreen::storeKeys(int i) {
-    platform::SettingsStore& store = m_comm.settings();
+bool CParameterScreen::storeKeys(int i, QString& message) {
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
     const QStringList names = keys(i);
     if (item(i).sent == Sent::Bits) {
-        if (!names.isEmpty()) store.writeInt(kSection, names.first(), encode(i, 0, nullptr)[0]);
-        return;
+        if (!names.isEmpty()) writes.integer(names.first(), encode(i, 0, nullptr)[0]);
+    } else {
+        for (int k = 0; k < names.size() && k < fieldCount(i); ++k)
+            writes.text(names[k], field(i, k));
     }
-    for (int k = 0; k < names.size() && k < fieldCount(i); ++k)
-        store.writeText(kSection, names[k], field(i, k));
+    if (writes.ok()) return true;
+    message = writes.message();
+    return false;
 }
 
 bool CParameterScreen::confirmAll(const std::vector<Request>& requests) {
@@ -393,12 +396,18 @@ void CParameterScreen::write() {
     }
     if (m_selectedAll && !confirmAll(requests)) return;
     int stored = -1;
+    bool told = false;
     RunItems(m_comm, static_cast<int>(requests.size()), [&](int index) {
         const Request& r = requests[static_cast<std::size_t>(index)];
         const Item& it = item(r.item);
-        // A table's ten texts are kept before its first entry is sent.
+        // A table's ten texts are kept before its first entry is sent; the frames
+        // are built from the fields, so a failed save is told once and the pass goes on.
         if (r.item != stored) {
-            storeKeys(r.item);
+            QString message;
+            if (!storeKeys(r.item, message) && !told) {
+                m_comm.host().message(message, title(), platform::MessageIcon::Stop);
+                told = true;
+            }
             stored = r.item;
         }
         const platform::Bytes data = encode(r.item, r.entry, nullptr);

@@ -67,7 +67,8 @@ private:
     // The bytes of one entry; empty with `refusal` naming the field when its text is refused.
     platform::Bytes encode(int item, int entry, QString* refusal) const;
     void show(int item, int entry, bool ok, const platform::Bytes& data);
-    void storeKeys(int item);
+    // Keeps an item's texts in the settings; false with the message when not saved.
+    bool storeKeys(int item, QString& message);
     bool confirmAll(const std::vector<Request>& requests);
 
     const parameters::ScreenDef& m_def;

@@ -43,10 +43,17 @@ void CPasswordChange::opening() {
 }
 
 void CPasswordChange::confirm() {
-    platform::SettingsStore& store = m_comm.settings();
-    store.writeText(kSection, QStringLiteral("SURPERPASS"), m_superior);
-    store.writeText(kSection, QStringLiteral("NEWPASS"), m_newPassword);
-    store.writeInt(kSection, QStringLiteral("PASSCLASS"), m_class < 0 ? 0 : m_class);
+    // The change is sent from the stored values: when they cannot be stored,
+    // nothing is sent (the meter would get the old ones) and the window stays.
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
+    writes.text(QStringLiteral("SURPERPASS"), m_superior)
+        .text(QStringLiteral("NEWPASS"), m_newPassword)
+        .integer(QStringLiteral("PASSCLASS"), m_class < 0 ? 0 : m_class);
+    if (!writes.ok()) {
+        m_comm.host().message(writes.message(), QStringLiteral("系统提示"),
+                              platform::MessageIcon::Stop);
+        return;
+    }
     const bool changed = m_comm.ChangePassword();
     m_comm.host().message(changed ? QStringLiteral("密码更改成功") : QStringLiteral("密码更改失败"),
                           QStringLiteral("系统提示"), platform::MessageIcon::Stop);

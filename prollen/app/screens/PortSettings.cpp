@@ -73,8 +73,8 @@ std::vector<screen::Control> CPortSettings::controls() {
 }
 
 std::vector<screen::Button> CPortSettings::buttons() {
-    return {screen::closeButton(
-                QStringLiteral("确定"), [this] { confirm(); }, true),
+    return {screen::saveButton(
+                *this, QStringLiteral("确定"), [this] { return confirm(); }, true),
             screen::closeButton(QStringLiteral("取消"))};
 }
 
@@ -92,11 +92,10 @@ void CPortSettings::opening() {
     showFields();
 }
 
-void CPortSettings::confirm() {
+bool CPortSettings::confirm() {
     platform::SettingsStore& store = m_comm.settings();
-    auto write = [&](const char* key, int value) {
-        store.writeInt(kSection, QString::fromLatin1(key), value);
-    };
+    platform::SettingsWrites writes(store, kSection);
+    auto write = [&](const char* key, int value) { writes.integer(QString::fromLatin1(key), value); };
     if (m_port >= 0 && m_port < 4) write("COMPORT", m_port + 1);
     if (m_dataBits >= 0 && m_dataBits < 4) write("DATA", m_dataBits + 5);
     if (m_stopBits >= 0 && m_stopBits < 3) write("STOP", kStopValues[m_stopBits]);
@@ -107,12 +106,16 @@ void CPortSettings::confirm() {
         const QString key = platform::portMapKey(i + 1);
         const QString device = m_devices[i].trimmed();
         if (store.contains(kSection, key) || device != platform::defaultDeviceForPort(i + 1))
-            store.writeText(kSection, key, device);
+            writes.text(key, device);
     }
 
     platform::UserHost& host = m_comm.host();
     const QString caption = QStringLiteral("系统提示");
-    if (!host.confirm(QStringLiteral("需要按当前设置重新初始化通信端口吗？"), caption)) return;
+    if (!writes.ok()) {
+        host.message(writes.message(), caption, platform::MessageIcon::Stop);
+        return false;
+    }
+    if (!host.confirm(QStringLiteral("需要按当前设置重新初始化通信端口吗？"), caption)) return true;
     m_comm.ClosePort();
     const bool opened = m_comm.OpenPort();
     // A failure also says which device and why (missing, no permission, in use).
@@ -121,6 +124,7 @@ void CPortSettings::confirm() {
                         : QStringLiteral("初始化通信端口失败") +
                               (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                  caption, platform::MessageIcon::Stop);
+    return true;
 }
 
 }  // namespace prollen

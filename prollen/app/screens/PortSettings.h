@@ -20,7 +20,7 @@ public:
     std::vector<screen::Button> buttons() override;
     void opening() override;
 
-    void confirm();
+    bool confirm();
 
     // Index of the chosen entry in each group; -1 none.
     int m_port = -1;

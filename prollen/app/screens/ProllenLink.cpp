@@ -57,6 +57,7 @@ ProllenLink::ProllenLink(Line line, platform::SettingsStore& settings, platform:
                 m_lastPortName = name;
                 if (m_portOpened) m_portOpened(name);
             }});
+        m_port->setSettingsPlace(QStringLiteral("通讯功能 → 端口设置"));
         port = m_port.get();
     }
     m_comm = std::make_unique<CProllenComm>(*port, clock, settings, host);

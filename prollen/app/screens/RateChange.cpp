@@ -45,9 +45,15 @@ void CRateChange::opening() {
 
 void CRateChange::confirm() {
     if (m_rate < 0 || m_rate >= static_cast<int>(std::size(kRates))) m_rate = k1200Index;
-    m_comm.settings().writeInt(kSection, QStringLiteral("NEWBAUD"), kRates[m_rate]);
     platform::UserHost& host = m_comm.host();
     const QString caption = QStringLiteral("系统提示");
+    // The change is sent from the stored rate: when it cannot be stored, nothing
+    // is sent (the meter would get the old one) and the window stays.
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
+    if (!writes.integer(QStringLiteral("NEWBAUD"), kRates[m_rate]).ok()) {
+        host.message(writes.message(), caption, platform::MessageIcon::Stop);
+        return;
+    }
     if (host.confirm(QStringLiteral("需要按当前波特率重新初始化通信端口吗？"), caption)) {
         const bool changed = m_comm.ChangeBaud();
         host.message(changed ? QStringLiteral("波特率更改成功") : QStringLiteral("波特率更改失败"),

@@ -114,9 +114,13 @@ void CSinglePhase::confirm() {
     // The address goes into every later frame: refused, nothing is stored or sent.
     m_address = m_address.toUpper();
     if (!dataItemUsable(&m_address, true)) return;
-    platform::SettingsStore& store = m_comm.settings();
-    store.writeText(kSection, QStringLiteral("DZY"), m_address);
-    store.writeText(kSection, QStringLiteral("DEVICE"), m_address);
+    // The frames take the address from the settings: not stored, nothing is sent.
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
+    writes.text(QStringLiteral("DZY"), m_address).text(QStringLiteral("DEVICE"), m_address);
+    if (!writes.ok()) {
+        m_comm.host().message(writes.message(), kCaption, platform::MessageIcon::Stop);
+        return;
+    }
 
     const auto stopped = [this] { return m_comm.stopRequested(); };
     platform::Bytes data;

@@ -1,6 +1,7 @@
 #include "SlaveSetup.h"
 
 #include "common/platform/SettingsStore.h"
+#include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
@@ -29,8 +30,8 @@ std::vector<screen::Control> CSlaveSetup::controls() {
 }
 
 std::vector<screen::Button> CSlaveSetup::buttons() {
-    return {screen::closeButton(
-                QStringLiteral("确定"), [this] { confirm(); }, true),
+    return {screen::saveButton(
+                *this, QStringLiteral("确定"), [this] { return confirm(); }, true),
             screen::closeButton(QStringLiteral("取消"))};
 }
 
@@ -46,14 +47,17 @@ void CSlaveSetup::opening() {
     showFields();
 }
 
-void CSlaveSetup::confirm() {
+bool CSlaveSetup::confirm() {
     const QString address = m_address.rightJustified(kAddressLength, QLatin1Char('0'));
-    platform::SettingsStore& store = m_comm.settings();
-    store.writeText(kSection, QStringLiteral("DEVICE"), address);
-    store.writeText(kSection, QStringLiteral("DZY"), address);
-    store.writeText(kSection, QStringLiteral("PASSWORD1"), m_password1);
-    store.writeText(kSection, QStringLiteral("PASSWORD2"), m_password2);
-    store.writeText(kSection, QStringLiteral("PASSWORD3"), m_password3);
+    platform::SettingsWrites writes(m_comm.settings(), kSection);
+    writes.text(QStringLiteral("DEVICE"), address)
+        .text(QStringLiteral("DZY"), address)
+        .text(QStringLiteral("PASSWORD1"), m_password1)
+        .text(QStringLiteral("PASSWORD2"), m_password2)
+        .text(QStringLiteral("PASSWORD3"), m_password3);
+    if (writes.ok()) return true;
+    m_comm.host().message(writes.message(), {}, platform::MessageIcon::Stop);
+    return false;
 }
 
 }  // namespace prollen

@@ -18,7 +18,7 @@ public:
     std::vector<screen::Button> buttons() override;
     void opening() override;
 
-    void confirm();
+    bool confirm();
 
     QString m_address;
     QString m_password1;

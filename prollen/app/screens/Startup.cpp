@@ -10,18 +10,21 @@ namespace prollen {
 namespace {
 
 // A switch that is still 0 is switched on with its value, once.
-void switchOnOnce(CProllenComm& comm, const char* checkKey, const char* textKey, const char* text) {
+void switchOnOnce(platform::SettingsWrites& writes, CProllenComm& comm, const char* checkKey,
+                  const char* textKey, const char* text) {
     if (comm.readInt(QString::fromLatin1(checkKey), 0) != 0) return;
-    comm.settings().writeInt(kSection, QString::fromLatin1(checkKey), 1);
-    comm.settings().writeText(kSection, QString::fromLatin1(textKey), QString::fromLatin1(text));
+    writes.integer(QString::fromLatin1(checkKey), 1)
+        .text(QString::fromLatin1(textKey), QString::fromLatin1(text));
 }
 
 }  // namespace
 
 void WriteFirstStartKeys(CProllenComm& comm) {
-    switchOnOnce(comm, "CMLDDSJ", "MLDDSJ", "3000");
-    switchOnOnce(comm, "CZJYS", "ZJYS", "10");
-    switchOnOnce(comm, "CFSZJYS", "FSZJYS", "1");
+    platform::SettingsWrites writes(comm.settings(), kSection);
+    switchOnOnce(writes, comm, "CMLDDSJ", "MLDDSJ", "3000");
+    switchOnOnce(writes, comm, "CZJYS", "ZJYS", "10");
+    switchOnOnce(writes, comm, "CFSZJYS", "FSZJYS", "1");
+    if (!writes.ok()) comm.host().message(writes.message(), {}, platform::MessageIcon::Stop);
 }
 
 bool RunStartup(CProllenComm& comm) {

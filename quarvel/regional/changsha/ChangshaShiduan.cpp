@@ -433,7 +433,9 @@ void CChangshaShiduan::rateChangeAnswered(const Bytes& frame) {
     }
     ShowStatusText(QStringLiteral("更改波特率成功！"));
     if (!m_reopen || m_sentRate == 0) return;
-    g_comm->settings().writeInt(kSection, QStringLiteral("BAUD"), m_sentRate);
+    platform::SettingsWrites writes(g_comm->settings(), kSection);
+    if (!writes.integer(QStringLiteral("BAUD"), m_sentRate).ok())
+        g_comm->host().message(writes.message(), {}, platform::MessageIcon::Stop);
     // As the settings dialog does: the link re-opens the port from the settings.
     const bool opened = g_comm->OpenPort();
     g_comm->host().message(opened ? QStringLiteral("用新波特率初始化串口成功")
