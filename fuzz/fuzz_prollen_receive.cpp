@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prollen::CheckReadReplySP(reply, count, text, di, arrived - 14);
         prollen::CheckWriteReplySP(reply, arrived, text, expected, di);
         prollen::CheckWriteReplySP(reply, count, text, 0x1A, di);
-        prollen::CheckWriteAddressReplySP(reply, arrived, text);
     }
     prollen::SinglePhaseFrame(count % 8, expected, static_cast<std::uint8_t>(arrived), reply,
                               latin.left(14));

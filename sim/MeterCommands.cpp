@@ -188,9 +188,17 @@ Reply MeterSim::writeReply(const Request& request) {
 
 std::optional<Reply> MeterSim::writeAddressReply(const Request& request) {
     if (request.data.size() != 6) return std::nullopt;
-    std::copy(request.data.begin(), request.data.end(), m_address.begin());
+    // The new address comes in frame order (the last digit pair first). A meter
+    // that keeps its address in text order turns it round, and confirms with the
+    // address as the write carried it.
+    std::array<std::uint8_t, 6> written{};
+    std::copy(request.data.begin(), request.data.end(), written.begin());
+    m_address = written;
+    if (m_addressTextOrder) std::reverse(m_address.begin(), m_address.end());
     if (request.broadcast && !m_answerBroadcastWriteAddress) return std::nullopt;
-    return Reply{0x8A, {}};
+    Reply reply{0x8A, {}};
+    if (m_addressTextOrder) reply.address = written;
+    return reply;
 }
 
 std::optional<Reply> MeterSim::rateReply(const Request& request) {

@@ -350,6 +350,13 @@ std::vector<PlannedByte> MeterSim::hear(std::uint8_t byte, std::int64_t tickMs) 
                 fault = m_itemFaults.at(*outcome.di);
             }
             if (fault.silent) continue;
+            if (fault.otherIdentifier >= 0 && outcome.reply->control == 0x81) {
+                const auto other = static_cast<std::uint16_t>(fault.otherIdentifier);
+                Request asked;
+                asked.data = {static_cast<std::uint8_t>(other & 0xFF),
+                              static_cast<std::uint8_t>(other >> 8)};
+                outcome.reply = readReply(asked);
+            }
             if (fault.errorStatus >= 0)
                 outcome.reply = Reply{static_cast<std::uint8_t>(frame[8] | 0xC0),
                                       {static_cast<std::uint8_t>(fault.errorStatus)}};
@@ -373,7 +380,8 @@ Bytes MeterSim::frameFor(const Reply& reply) const {
     Bytes frame;
     frame.reserve(reply.data.size() + 12);
     frame.push_back(kStart);
-    frame.insert(frame.end(), m_address.begin(), m_address.end());
+    const std::array<std::uint8_t, 6>& address = reply.address ? *reply.address : m_address;
+    frame.insert(frame.end(), address.begin(), address.end());
     frame.push_back(kStart);
     frame.push_back(reply.control);
     frame.push_back(static_cast<std::uint8_t>(reply.data.size()));

@@ -33,6 +33,7 @@ struct Fault {
     Bytes noiseBefore;            // bytes sent before the reply (after the FE preamble)
     bool extraByteAfter = false;  // one byte (0x00) after the closing 0x16
     int errorStatus = -1;         // answer with an error reply carrying this status byte
+    int otherIdentifier = -1;     // answer a read with this identifier and its data instead
 };
 
 // One data item of the meter: its data bytes as the meter holds them (without
@@ -55,6 +56,8 @@ struct Request {
 struct Reply {
     std::uint8_t control = 0;
     Bytes data;
+    // The address field as it goes on the wire, when not the meter's own.
+    std::optional<std::array<std::uint8_t, 6>> address = std::nullopt;
 };
 
 // One reply byte and the tick at which it goes on the line.

@@ -3,8 +3,9 @@
 // holds the current reading 9010 and the status word C020, and takes writes
 // without a password, by control 0x1A (fewer than four value bytes) or 0x04,
 // answering each with the echoed identifier (a reply of 14 bytes). E111 and E112
-// are its relay control flags (close, open); it replies to the address write
-// sent to the broadcast address.
+// are its relay control flags (close, open); it takes the address write sent to
+// the broadcast address with the new address in frame order (the last digit pair
+// first) and confirms it with that address as the write carried it.
 #include "sim/Persona.h"
 
 namespace sim {

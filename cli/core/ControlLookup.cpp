@@ -91,19 +91,23 @@ std::vector<std::vector<int>> clashes(const std::vector<QStringList>& names) {
     return out;
 }
 
-// The tick box or label that starts a control's row in its group, or -1.
+// The tick box or label that starts a control's row in its group (the leftmost
+// one before it, not its nearest neighbour: a row of tick boxes is named after
+// its row caption), or -1.
 int rowLabel(const std::vector<screen::Control>& controls, int i) {
     const screen::Control& c = controls[i];
     if (c.row < 0) return -1;
-    for (int j = i - 1; j >= 0; --j) {
+    int found = -1;
+    for (int j = 0; j < i; ++j) {
         const screen::Control& o = controls[j];
         if (o.group != c.group || o.row != c.row || !o.visible) continue;
         if (std::max(o.column, 0) >= std::max(c.column, 0)) continue;
-        if ((o.kind == screen::ControlKind::Check || o.kind == screen::ControlKind::Label) &&
-            !o.caption.isEmpty())
-            return j;
+        if ((o.kind != screen::ControlKind::Check && o.kind != screen::ControlKind::Label) ||
+            o.caption.isEmpty())
+            continue;
+        if (found < 0 || std::max(o.column, 0) < std::max(controls[found].column, 0)) found = j;
     }
-    return -1;
+    return found;
 }
 
 QString describeMany(const std::vector<QString>& names) {

@@ -40,9 +40,11 @@ struct LoadRecord {
     Outcome outcome = Outcome::Empty;
     QString time;  // MMDDhhmm, the bytes in the order the record carries them
     std::array<QString, kLoadFieldCount> fields;
-    // Positions of the separators found (at most six), for tests and traces.
+    // Positions of the separators found (at most six); one not found counts as 0.
     std::array<int, 6> separators{};
     int separatorCount = 0;
+    // Why fields show "空" (or the demand "无"); empty when every field was decoded.
+    QString reason;
 };
 
 // The record's first byte when a record follows, and when none does (plain values).
@@ -55,10 +57,12 @@ inline constexpr int kRecordHeader = 7;
 // The shortest record: the header and six separators.
 inline constexpr int kShortestRecord = kRecordHeader + 6;
 
-// Splits a record. Its length byte (R[2], plain) is the record's own size from
-// R[0] on and bounds the separator search; the search starts after the time.
-// A block is decoded only when both its separators were found and leave room
-// for all its fields; blocks 1 to 5 otherwise show "空", block 6 "无".
+// Splits a record. Its length byte R[2], taken as received (plain + 0x33), bounds
+// the separator search, which starts after the time; a separator not found counts
+// as position 0. Block 1 is decoded unless the first separator directly follows
+// the time; block k + 1 (k = 1 to 5) when p(k) - p(k-1) >= 2, even when shorter
+// than its fields. A field with no bytes in the record shows "空"; a block not
+// decoded shows "空" (block 6: "无").
 LoadRecord SplitLoadRecord(const Bytes& record);
 
 // The data bytes of each block, in block order.

@@ -89,14 +89,6 @@ QString CheckWriteReplySP(const Bytes& reply, int count, const QString& address,
     return {};
 }
 
-QString CheckWriteAddressReplySP(const Bytes& reply, int count, const QString& address) {
-    if (count != kWriteAddressReplyLength) return QStringLiteral("应答帧长度不正确");
-    const QString frame =
-        CheckReplyFrame(reply, count, SinglePhaseReplyAddress(address, reply), false);
-    if (!frame.isEmpty()) return frame;
-    return DecodeWriteAddressReply(reply);
-}
-
 QString CProllenComm::singlePhaseAddress() {
     return readText(QStringLiteral("DEVICE"), kSinglePhaseAddress);
 }
@@ -143,21 +135,15 @@ bool CProllenComm::WriteDataSP(std::uint16_t di, int length, const Bytes& data) 
 
 bool CProllenComm::WriteAddressSP() {
     ShowStatus(QStringLiteral("正在写设备地址"));
-    const QString address = singlePhaseAddress();
-    // The new address in the order the single-phase frame carries it (A0 = the
-    // first digit pair); the frame itself goes to the broadcast address.
-    const auto text = AddressTextBytes(address);
-    BuildFrameSP(6, 0x0A, 6, Bytes(text.begin(), text.end()));
+    // As the standard address write: DEVICE in frame order (the last digit pair
+    // first) to the broadcast address, and a reply checked in frame order.
+    const auto address = AddressFrameBytes(readText(QStringLiteral("DEVICE"), kBroadcastAddress));
+    BuildFrameSP(6, 0x0A, 6, Bytes(address.begin(), address.end()));
     if (sendBuilt(22) == 0) return false;
     DelayMs(kWriteAddressPauseMs);
     Bytes reply;
-    const int got = ReceiveFixed(reply, kWriteAddressReplyLength);
-    if (m_receiveStopped) return false;
-    if (got == 0) {
-        ShowStatus(QStringLiteral("无应答"));
-        return false;
-    }
-    const QString failure = CheckWriteAddressReplySP(reply, got, address);
+    if (!receiveExpected(reply, kWriteAddressReplyLength, false)) return false;
+    const QString failure = DecodeWriteAddressReply(reply);
     if (!failure.isEmpty()) ShowStatus(failure);
     return failure.isEmpty();
 }

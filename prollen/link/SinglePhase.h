@@ -37,8 +37,5 @@ QString CheckReadReplySP(const Bytes& reply, int count, const QString& address, 
 // (request control + 0x80), length 2, the echoed identifier, checksum, end byte.
 QString CheckWriteReplySP(const Bytes& reply, int count, const QString& address,
                           std::uint8_t control, std::uint16_t di);
-// The 12-byte reply to the address write: start bytes, the new address in text
-// order, end byte, control 0x8A and length 0.
-QString CheckWriteAddressReplySP(const Bytes& reply, int count, const QString& address);
 
 }  // namespace prollen

@@ -1,6 +1,7 @@
 #include "AnHuiShiDuanFeiLv.h"
 
 #include "AnHuiCommon.h"
+#include "AnHuiReadScreen.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "common/screen/PassProgress.h"
@@ -242,6 +243,7 @@ void CAnHuiShiDuanFeiLv::readData() {
         progress.item(done++);
         for (QString* f : itemFields(i)) f->clear();
         const std::uint16_t di = identifier(i);
+        m_asked = di;
         RunCommandCycle(
             BuildRequest(header, 0x01,
                          {static_cast<std::uint8_t>(di & 0xFF), static_cast<std::uint8_t>(di >> 8)},
@@ -249,6 +251,7 @@ void CAnHuiShiDuanFeiLv::readData() {
             QStringLiteral("正在抄读") + Utf8(kItems[i].readName), [this] { handleReply(); },
             settings.successCount, settings.failureCount, settings.mlys);
     }
+    m_asked = 0;
     showFields();
 }
 
@@ -336,10 +339,22 @@ void CAnHuiShiDuanFeiLv::selectAll() {
 
 void CAnHuiShiDuanFeiLv::handleReply() {
     const Bytes frame = g_comm->CheckReply();
-    if (!frame.empty()) {
-        ShowStandardOutcome(frame);
-        decodeReply(frame);
+    if (frame.empty()) {
+        showFields();
+        return;
     }
+    // Another table's periods (or another item's value) must never fill the fields
+    // of the one asked for, nor be written back into it: the read failed.
+    const std::optional<ReadReply> reply = ParseReadReply(frame);
+    if (m_asked != 0 && reply && reply->di != m_asked) {
+        g_replyOk = 0;
+        if (g_alarmBeep) AlarmBeep(2);
+        ShowStatusText(anhui::OtherIdentifierText(m_asked, reply->di));
+        showFields();
+        return;
+    }
+    ShowStandardOutcome(frame);
+    decodeReply(frame);
     showFields();
 }
 

@@ -69,6 +69,8 @@ private:
 
     QString m_address;
     QString m_password2;
+    // The identifier the running read asked for; 0 outside a read.
+    std::uint16_t m_asked = 0;
     int m_dayTable = 0;
     int m_holidayBlock = 0;
     std::array<bool, kItemCount> m_items{};

@@ -216,9 +216,11 @@ void CAnHuiTiaoXingMa::decodeReply(const Bytes& frame) {
     const int active = FirstContained(ReplyChars(data, 40, 43), kActiveClasses);
     if (active >= 0) m_activeClass = active;
     m_reactiveClass = std::max(0, FirstContained(ReplyChars(data, 44, 47), kReactiveClasses));
-    // The wiring is shown by its list entry; the raw text is named only when it
-    // matches none of them.
+    // The wiring text as the meter holds it is shown in a message box on every
+    // read, then chosen by its list entry; one that matches none is also named in
+    // the status bar.
     const QString wiringText = ReplyChars(data, 48, 51);
+    if (g_comm) g_comm->host().message(wiringText, title(), platform::MessageIcon::Information);
     const int wiring = FirstContained(wiringText, kWirings);
     m_wiring = std::max(0, wiring);
     m_makeCode = ReplyChars(data, 52, 53);

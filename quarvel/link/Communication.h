@@ -93,6 +93,8 @@ public:
     // Receives one reply and checks it; the accepted frame from its first 0x68,
     // or an empty array when rejected (already reported). Sets g_replyOk on success.
     Bytes CheckReply();
+    // True when the last receive ended because the user asked to stop.
+    bool LastReceiveStopped() const { return m_receiveStopped; }
 
     // Sleeps ms milliseconds in short steps; false (at once) when the user asked
     // to stop the pass, so no wait outlasts a Stop by more than one step.

@@ -63,7 +63,10 @@ std::optional<float> DecodeFloat(const Bytes& data, std::size_t offset) {
 QString FloatText(float value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-    return QString::asprintf("%f", static_cast<double>(value));
+    // The sign is written here: Qt's formatting drops it for -0.0 and for values
+    // that round to zero.
+    const QString magnitude = QString::asprintf("%f", std::fabs(static_cast<double>(value)));
+    return std::signbit(value) ? QLatin1Char('-') + magnitude : magnitude;
 }
 
 namespace {

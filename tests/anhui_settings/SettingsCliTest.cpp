@@ -86,7 +86,12 @@ TEST_F(SettingsCli, NameplateModelRoundTrip) {
     EXPECT_EQ(control(doc, "电表型号").toString(), QStringLiteral("000000AB12"));
     EXPECT_EQ(control(doc, "有功精度等级").toString(), QStringLiteral("0.5S"));
     EXPECT_EQ(control(doc, "厂家名称").toString(), QStringLiteral("KZMORVEL"));
-    EXPECT_TRUE(doc[QStringLiteral("messages")].toArray().isEmpty());
+    // The read shows the wiring text in its box, recorded as any message box.
+    const QJsonArray messages = doc[QStringLiteral("messages")].toArray();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].toObject()[QStringLiteral("text")].toString(), QStringLiteral("3P4W"));
+    EXPECT_EQ(messages[0].toObject()[QStringLiteral("caption")].toString(),
+              QStringLiteral("产品条形码"));
 }
 
 TEST_F(SettingsCli, ClockComparisonFindsTheOffset) {

@@ -231,6 +231,51 @@ TEST_F(ShiDuanFeiLvTest, ABlockIsShownOnlyWhenAllItsBytesArrived) {
     EXPECT_EQ(period(10), "212121");
 }
 
+// A meter that answers day table 0's request with table 5 (or the holiday block's
+// with another block) fills nothing, says why, and leaves nothing a write would
+// put into the table asked for.
+TEST_F(ShiDuanFeiLvTest, AReplyForAnotherIdentifierFillsNothing) {
+    using Field = std::function<QString&(ShiDuanFeiLvTest&)>;
+    const struct {
+        const char* item;
+        std::uint16_t asked, answered;
+        Field first, last;
+        const char* status;
+    } cases[] = {
+        {"日时段表时段起始数据块", 0xC33F, 0xC38F,
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.period(1); },
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.period(10); },
+         "返回的数据标识C38F不是所抄读的C33F，未显示"},
+        {"公共假日日期及时段表号数据块", 0xC42F, 0xC44F,
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.holiday(1); },
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.holiday(10); },
+         "返回的数据标识C44F不是所抄读的C42F，未显示"},
+        {"费率数", 0xC313, 0xC314,
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.count("费率数"); },
+         [](ShiDuanFeiLvTest& t) -> QString& { return t.count("费率数"); },
+         "返回的数据标识C314不是所抄读的C313，未显示"},
+    };
+    for (const auto& c : cases) {
+        screen.opening();
+        host.clear();
+        item(c.item) = true;
+        meter.setItemFault(c.asked, sim::Fault{.otherIdentifier = c.answered});
+        ui.press(QStringLiteral("读数据"));
+        EXPECT_TRUE(c.first(*this).isEmpty()) << c.item;
+        EXPECT_TRUE(c.last(*this).isEmpty()) << c.item;
+        EXPECT_EQ(host.lastStatus(), U(c.status)) << c.item;
+        takeWritten();
+        ui.press(QStringLiteral("写数据"));
+        EXPECT_TRUE(takeWritten().empty()) << c.item;
+        meter.clearFaults();
+        item(c.item) = false;
+    }
+    // The meter answering as asked fills the fields again.
+    item("日时段表时段起始数据块") = true;
+    ui.press(QStringLiteral("读数据"));
+    EXPECT_EQ(period(1), "080003");
+}
+
 TEST_F(ShiDuanFeiLvTest, NothingTickedOrOnlyTheCurrentTableSendsNothing) {
     ui.press(QStringLiteral("读数据"));
     EXPECT_TRUE(takeWritten().empty());

@@ -60,8 +60,8 @@ TEST_F(TiaoXingMaTest, ReadsTheNameplate) {
     EXPECT_EQ(field("电压规格"), "0220");
     EXPECT_EQ(field("制造方式"), "A1");
     EXPECT_EQ(listText("电能表的相线"), "3P4W");
-    // No message box in the middle of the pass.
-    EXPECT_TRUE(host.messages.isEmpty());
+    // Every read shows the wiring text as the meter holds it in a box with OK.
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("3P4W")});
     EXPECT_EQ(host.lastStatus(), kReadOk);
 }
 
@@ -160,8 +160,8 @@ TEST_F(TiaoXingMaTest, DecodesCharacterFieldsSafely) {
     EXPECT_EQ(listText("电能表的相线"), "1P2W");
     EXPECT_EQ(listText("电表类型"), "DGN");
     EXPECT_EQ(field("制造方式"), "");
-    // The unknown wiring is named in the status line, not in a box.
-    EXPECT_TRUE(host.messages.isEmpty());
+    // The unknown wiring is shown in its box and named in the status line.
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("XXXX")});
     EXPECT_TRUE(host.lastStatus().contains(QStringLiteral("XXXX")));
 
     // An active class matching none of the five keeps the choice.

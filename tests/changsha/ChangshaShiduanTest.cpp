@@ -82,6 +82,7 @@ TEST_F(ShiduanTest, DayTableWriteIsNamedByItsTableAndEndsWithPeriodTen) {
     EXPECT_EQ(meter.item(0xC331), Hex("01 00 08"));
 }
 
+// The read is named "六个费率数据", the write "6个费率数据".
 TEST_F(ShiduanTest, PricesGoLowestPairFirstInOneWrite) {
     box(QStringLiteral("六费率数据/六费率数据")) = true;
     field(QStringLiteral("六费率数据/2")) = QStringLiteral("1234");
@@ -91,6 +92,8 @@ TEST_F(ShiduanTest, PricesGoLowestPairFirstInOneWrite) {
                   "33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 33 68 16"));
     EXPECT_EQ(host.status.first(), "正在设置6个费率数据");
     read();
+    EXPECT_TRUE(host.status.contains(QStringLiteral("正在抄读六个费率数据")))
+        << host.status.join(' ').toStdString();
     EXPECT_EQ(field(QStringLiteral("六费率数据/2")), "00001234");
     EXPECT_EQ(field(QStringLiteral("六费率数据/1")), "00000000");
 }

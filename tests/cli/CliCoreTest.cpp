@@ -214,6 +214,46 @@ TEST(ControlLookup, NamesAreUniqueAndHiddenControlsAreNotMatched) {
     EXPECT_FALSE(error.contains(QStringLiteral("原密码级别")));
 }
 
+// A grid of tick boxes under row captions: every box is named by its row and its
+// column, never after the box beside it.
+TEST(ControlLookup, GridBoxesAreNamedByRowAndColumn) {
+    bool ticks[2][4] = {};
+    QString values[2][4];
+    const QString group = QStringLiteral("变量表");
+    const QStringList rows{QStringLiteral("电流"), QStringLiteral("功率因数")};
+    const QStringList columns{QStringLiteral("A相"), QStringLiteral("B相"), QStringLiteral("C相"),
+                              QStringLiteral("总数")};
+    std::vector<Control> controls;
+    QStringList expected;
+    for (int r = 0; r < 2; ++r) {
+        Control label;
+        label.kind = ControlKind::Label;
+        label.caption = rows[r];
+        label.group = group;
+        label.row = r;
+        label.column = 0;
+        controls.push_back(label);
+        expected << QString();
+        for (int c = 0; c < 4; ++c) {
+            controls.push_back(screen::check(columns[c], &ticks[r][c], group, r, 1 + 2 * c));
+            Control field =
+                screen::text(rows[r] + columns[c], &values[r][c], 0, group, r, 2 + 2 * c);
+            field.captionShown = false;
+            controls.push_back(field);
+            expected << group + '/' + rows[r] + '/' + columns[c]
+                     << group + '/' + rows[r] + columns[c];
+        }
+    }
+    QStringList names;
+    for (const QStringList& name : cli::controlNames(controls)) names << name.join('/');
+    EXPECT_EQ(names, expected);
+    QString error;
+    EXPECT_EQ(cli::findControl(controls, QStringLiteral("变量表/功率因数/总数"),
+                               {ControlKind::Check}, error),
+              16)
+        << error.toStdString();
+}
+
 TEST(ControlLookup, FindsScreensWithOrWithoutAccessKey) {
     std::vector<screen::ScreenEntry> entries{
         {.menu = QStringLiteral("安徽三相表(&A)"),

@@ -31,7 +31,7 @@ TEST(SinglePhaseFrames, CarryTheAddressInTextOrder) {
          {0x11, 0xE1, 0x01},
          {0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0x1A, 0x03, 0x44, 0x14, 0x34, 0xBF,
           0x16}},
-        // Address write: to the broadcast address, the new address in text order.
+        // Kind 6 (the address write) goes to the broadcast address, its data as given.
         {6,
          0x0A,
          6,
@@ -58,7 +58,7 @@ Bytes padded(Bytes reply, std::size_t size) {
 }
 
 TEST(SinglePhaseReplies, PassOnlyWholeConfirmingRepliesFromTheMeter) {
-    enum class Kind { Read, Write, Address };
+    enum class Kind { Read, Write };
     struct Case {
         const char* what;
         Kind kind;
@@ -109,21 +109,6 @@ TEST(SinglePhaseReplies, PassOnlyWholeConfirmingRepliesFromTheMeter) {
          kMeter,
          {0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0x9A, 0x02, 0x45, 0x14, 0x0B, 0x16},
          QStringLiteral("数据标识不正确")},
-        {"address",
-         Kind::Address,
-         kMeter,
-         {0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0x8A, 0x00, 0xA0, 0x16},
-         {}},
-        {"address, multi-function order",
-         Kind::Address,
-         kMeter,
-         {0x68, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0x68, 0x8A, 0x00, 0xA0, 0x16},
-         QStringLiteral("地址域不正确")},
-        {"address, refused (cut at 12 bytes)",
-         Kind::Address,
-         kMeter,
-         {0x68, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x68, 0xCA, 0x01, 0x37, 0x18},
-         QStringLiteral("结束符不正确")},
     };
     for (const auto& c : cases) {
         const int count = static_cast<int>(c.reply.size());
@@ -134,9 +119,6 @@ TEST(SinglePhaseReplies, PassOnlyWholeConfirmingRepliesFromTheMeter) {
                 break;
             case Kind::Write:
                 status = CheckWriteReplySP(c.reply, count, c.address, 0x1A, 0xE111);
-                break;
-            case Kind::Address:
-                status = CheckWriteAddressReplySP(c.reply, count, c.address);
                 break;
         }
         EXPECT_EQ(status, c.status) << c.what;

@@ -189,17 +189,38 @@ TEST_F(SinglePhaseScreen, InvalidCharactersAreRefusedNamingTheField) {
     EXPECT_EQ(meter.item(0xE111), Bytes{0x00});
 }
 
-TEST_F(SinglePhaseScreen, WritesTheDeviceAddressAndStoresIt) {
+// The address write goes to 99 99 99 99 99 99 with the new address in frame order
+// (the last digit pair first), and its reply is checked in frame order.
+TEST_F(SinglePhaseScreen, WritesTheDeviceAddressInFrameOrderAndStoresIt) {
     screen.m_address = QStringLiteral("000000005678");
     screen.m_writeAddress = true;
     screen.confirm();
     EXPECT_EQ(line.hostWritten(), withZeros({0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x0A,
-                                             0x06, 0x33, 0x33, 0x33, 0x33, 0x89, 0xAB, 0x76, 0x16},
+                                             0x06, 0xAB, 0x89, 0x33, 0x33, 0x33, 0x33, 0x76, 0x16},
                                             4));
     EXPECT_EQ(meter.address(), QStringLiteral("000000005678"));
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("写设备地址成功")});
     EXPECT_EQ(text("DZY"), QStringLiteral("000000005678"));
     EXPECT_EQ(text("DEVICE"), QStringLiteral("000000005678"));
+
+    host.clear();
+    line.clearHistory();
+    screen.m_address = QStringLiteral("112233445566");
+    screen.confirm();
+    EXPECT_EQ(line.hostWritten(), withZeros({0x68, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x68, 0x0A,
+                                             0x06, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 0x0D, 0x16},
+                                            4));
+    ASSERT_FALSE(host.trafficLines.empty());
+    const Bytes reply{0x68, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x68, 0x8A, 0x00, 0xBF, 0x16};
+    EXPECT_EQ(host.trafficLines.back().bytes, reply);
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("写设备地址成功")});
+    EXPECT_EQ(meter.address(), QStringLiteral("112233445566"));
+
+    // A confirmation carrying the address in text order is not this meter's.
+    host.clear();
+    EXPECT_FALSE(comm.CheckReply(
+        Bytes{0x68, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x68, 0x8A, 0x00, 0xBF, 0x16}, 12));
+    EXPECT_EQ(host.status, QStringList{QStringLiteral("地址域不正确")});
 
     // The meter keeps silent: the write failed.
     host.clear();

@@ -97,32 +97,61 @@ TEST(LoadRecordSplitter, WholeAndBrokenRecords) {
         EXPECT_EQ(r.fields[f], QStringLiteral("空")) << f;
     EXPECT_EQ(r.fields[prollen::kFactorTotal], QStringLiteral("0.985"));
 
-    // No separator at all: nothing is decoded.
+    // No separator at all: each counts as position 0, so block 1 is decoded and the
+    // others are not, and the status says why.
     r = prollen::SplitLoadRecord(record(Shape::NoSeparator));
     EXPECT_EQ(r.outcome, LoadRecord::Outcome::Record);
     EXPECT_EQ(r.separatorCount, 0);
-    for (int f = 0; f < prollen::kActiveDemand; ++f) EXPECT_EQ(r.fields[f], QStringLiteral("空"));
+    EXPECT_EQ(r.fields[prollen::kVoltageA], QStringLiteral("220.15"));
+    EXPECT_EQ(r.fields[prollen::kFrequency], QStringLiteral("50.01"));
+    for (int f = prollen::kActiveFlag; f < prollen::kActiveDemand; ++f)
+        EXPECT_EQ(r.fields[f], QStringLiteral("空")) << f;
     EXPECT_EQ(r.fields[prollen::kActiveDemand], QStringLiteral("无"));
+    EXPECT_TRUE(r.reason.contains(QStringLiteral("第2块无结束分隔符"))) << r.reason.toStdString();
+    EXPECT_TRUE(prollen::SplitLoadRecord(record(Shape::Whole)).reason.isEmpty());
 }
 
 TEST(LoadRecordSplitter, TheRecordsOwnSizeBoundsTheSearchAndBlocksNeedRoom) {
     using prollen::LoadRecord;
     Bytes plain = sim::ProllenLoadRecord(0, sim::LoadRecordShape::Whole);
-    // The length byte one short of the last separator: the sixth is not searched for.
-    plain[2] = static_cast<std::uint8_t>(plain.size() - 1);
+    // The length byte as received one short of the last separator: the sixth is
+    // not searched for. As a plain value the same byte would bound nothing.
+    plain[2] = static_cast<std::uint8_t>(plain.size() - 1 - 0x33);
     LoadRecord r = prollen::SplitLoadRecord(onLine(plain));
     EXPECT_EQ(r.separatorCount, 5);
     EXPECT_EQ(r.fields[prollen::kActiveDemand], QStringLiteral("无"));
+    EXPECT_EQ(r.reason, QStringLiteral("负荷记录：第6块无结束分隔符"));
+    plain[2] = static_cast<std::uint8_t>(plain.size() - 1);
+    EXPECT_EQ(prollen::SplitLoadRecord(onLine(plain)).separatorCount, 6);
 
-    // A block whose separators leave no room for all its fields is not decoded.
+    // A block shorter than its fields is still shown when its separators lie two
+    // bytes apart or more: its bytes as they stand (block 1 here runs into its
+    // separator), and "空" for the fields past the end of the record.
     plain = sim::ProllenLoadRecord(0, sim::LoadRecordShape::Whole);
     const int firstSeparator = 7 + prollen::LoadBlockBytes(0);
     ASSERT_EQ(plain[firstSeparator], 0xAA);
     plain.erase(plain.begin() + firstSeparator - 1);  // block 1 one byte short
-    plain[2] = static_cast<std::uint8_t>(plain.size());
     r = prollen::SplitLoadRecord(onLine(plain));
-    EXPECT_EQ(r.fields[prollen::kVoltageA], QStringLiteral("空"));
+    EXPECT_EQ(r.fields[prollen::kVoltageA], QStringLiteral("220.15"));
+    EXPECT_EQ(r.fields[prollen::kFrequency], QStringLiteral("无效"));  // 01 AA
     EXPECT_EQ(r.fields[prollen::kActiveFlag], QStringLiteral("0"));
+
+    // Block 2 of two bytes (p1 - p0 = 2) at the very end: its flag, then the
+    // separator read as a field, then nothing.
+    Bytes cut(plain.begin(), plain.begin() + firstSeparator);  // up to block 1's separator
+    cut.insert(cut.end(), {0x01, 0xAA});
+    cut[2] = 0x50;
+    r = prollen::SplitLoadRecord(onLine(cut));
+    EXPECT_EQ(r.separators[0], firstSeparator - 1);
+    EXPECT_EQ(r.separators[1], firstSeparator + 1);
+    EXPECT_EQ(r.fields[prollen::kActiveFlag], QStringLiteral("1"));
+    EXPECT_EQ(r.fields[prollen::kReactiveFlag], QStringLiteral("无效"));
+    EXPECT_EQ(r.fields[prollen::kActiveA], QStringLiteral("空"));
+    EXPECT_EQ(r.fields[prollen::kReactiveTotal], QStringLiteral("空"));
+    EXPECT_EQ(r.fields[prollen::kFactorTotal], QStringLiteral("空"));
+    EXPECT_EQ(r.reason,
+              QStringLiteral("负荷记录：第2块数据不全，第3块无结束分隔符，第4块无结束分隔符，"
+                             "第5块无结束分隔符，第6块无结束分隔符"));
 
     struct Case {
         const char* name;
@@ -132,15 +161,20 @@ TEST(LoadRecordSplitter, TheRecordsOwnSizeBoundsTheSearchAndBlocksNeedRoom) {
     const Case cases[] = {
         {"no record", {0xE0, 0x00, 0x00}, LoadRecord::Outcome::NoRecord},
         {"other flag", {0xA1, 0x00, 0x20, 0x03, 0x18, 0x12, 0x30}, LoadRecord::Outcome::Empty},
-        {"too short a length", {0xA0, 0x00, 12, 0x03, 0x18, 0x12, 0x30}, LoadRecord::Outcome::Empty},
+        // 12 as received (plain D9); a plain 12 arrives as 45 and is long enough.
+        {"too short a length",
+         {0xA0, 0x00, 0xD9, 0x03, 0x18, 0x12, 0x30},
+         LoadRecord::Outcome::Empty},
+        {"a plain 12", {0xA0, 0x00, 12, 0x03, 0x18, 0x12, 0x30}, LoadRecord::Outcome::Record},
         {"cut in the time", {0xA0, 0x00, 40, 0x03}, LoadRecord::Outcome::Empty},
         {"nothing", {}, LoadRecord::Outcome::Empty},
     };
     for (const auto& c : cases) {
         r = prollen::SplitLoadRecord(onLine(c.plain));
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        if (c.outcome == LoadRecord::Outcome::Empty) {
+        if (c.outcome != LoadRecord::Outcome::NoRecord) {
             EXPECT_EQ(r.fields[prollen::kQuadrant1], QStringLiteral("空")) << c.name;
+            EXPECT_FALSE(r.reason.isEmpty()) << c.name;
         }
     }
 }

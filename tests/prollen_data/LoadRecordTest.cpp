@@ -61,10 +61,12 @@ TEST_F(LoadRecordScreen, BrokenRecordsNoRecordAndFailures) {
     screen.read();
     EXPECT_EQ(screen.m_fields[prollen::kActiveDemand], QStringLiteral("无"));
     EXPECT_NE(screen.m_fields[prollen::kQuadrant4], QStringLiteral("空"));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("负荷记录：第6块无结束分隔符"));
     screen.m_time = QStringLiteral("03181345");  // empty first block
     screen.read();
     EXPECT_EQ(screen.m_fields[prollen::kVoltageA], QStringLiteral("空"));
     EXPECT_NE(screen.m_fields[prollen::kFactorA], QStringLiteral("空"));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("负荷记录：第1块为空"));
 
     // No record at that time: everything stays, the time field included.
     const auto fields = screen.m_fields;

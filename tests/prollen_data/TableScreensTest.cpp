@@ -84,6 +84,12 @@ TEST_F(SimFixture, UserDefinedDataByKindAndOccurrence) {
     EXPECT_EQ(screen.m_times[1], QStringLiteral("无"));
     EXPECT_EQ(screen.m_values[1], QStringLiteral("无"));
     EXPECT_EQ(screen.m_failure[1], QStringLiteral("无"));
+    // A good read after the failed one fills the first two fields and leaves its "无".
+    meter.clearFaults();
+    screen.read();
+    EXPECT_NE(screen.m_times[1], QStringLiteral("无"));
+    EXPECT_NE(screen.m_values[1], QStringLiteral("无"));
+    EXPECT_EQ(screen.m_failure[1], QStringLiteral("无"));
 
     // All ten of the last kind answer, each with its own value.
     screen.m_kind = 38;

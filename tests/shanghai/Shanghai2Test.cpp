@@ -202,29 +202,18 @@ TEST_F(Shanghai2Test, PreambleAndTrailerAreThoseOfTheOpening) {
     EXPECT_EQ(host.confirmations.size(), 1);
 }
 
-TEST_F(Shanghai2Test, ExitWithUnsentEditsAsks) {
-    bool closed = false;
-    struct Context : screen::ScreenContext {
-        bool* closed;
-        void showFields() override {}
-        bool takeValues() override { return true; }
-        void close() override { *closed = true; }
-    } context;
-    context.closed = &closed;
-    screen.setContext(&context);
-    screen.opening();
-    press("退　出");
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(host.confirmations.isEmpty());
-    closed = false;
+// 退　出 closes the window at once, also with edits never sent, and asks nothing.
+TEST_F(Shanghai2Test, ExitClosesWithoutAsking) {
     field("当前平谷电量(*0.01)/平") = QStringLiteral("1");
-    host.answers = {false};
-    press("退　出");
-    EXPECT_FALSE(closed);
-    EXPECT_EQ(host.confirmations.size(), 1);
-    press("退　出");
-    EXPECT_TRUE(closed);
-    screen.setContext(nullptr);
+    int exits = 0;
+    for (const screen::Button& b : screen.buttons()) {
+        if (b.caption != QStringLiteral("退　出")) continue;
+        ++exits;
+        EXPECT_EQ(b.role, screen::ButtonRole::Close);
+        if (b.handler) b.handler();
+    }
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(host.confirmations.isEmpty());
 }
 
 }  // namespace

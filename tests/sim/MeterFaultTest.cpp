@@ -67,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 using MeterFaultTest = SimTest;
 
+// A read answered with another item: its identifier and data, as a meter that
+// mixes up its tables would send them; the next read is answered as asked.
+TEST_F(MeterFaultTest, OtherIdentifierAnswersAReadWithAnotherItem) {
+    m_meter.setItem(0x9011, {0x11, 0x22, 0x33, 0x44});
+    sim::Fault other;
+    other.otherIdentifier = 0x9011;
+    m_meter.setNextFault(other);
+    EXPECT_EQ(exchange(kRead9010),
+              (Bytes{0xFE, 0xFE, 0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68,
+                     0x81, 0x06, 0x44, 0xC3, 0x44, 0x55, 0x66, 0x77, 0xD5, 0x16}));
+    EXPECT_EQ(exchange(kRead9010), kReply9010);
+}
+
 TEST_F(MeterFaultTest, NormalTimingIsDelayThenSpacing) {
     for (const auto& [byte, at] : timedExchange(kRead9010)) EXPECT_EQ(at, 20);
     m_meter.setReplyTiming(50, 3);

@@ -157,6 +157,42 @@ TEST_F(GpsScreen, ARecordThatDoesNotPassLeavesTheClockAndSaysWhy) {
     EXPECT_TRUE(host.status.contains(QStringLiteral("超时！")));
 }
 
+// Counts the tones a link plays.
+class CountingSound final : public platform::Sound {
+public:
+    void tone(int, int) override { ++tones; }
+    int tones = 0;
+};
+
+// A record cut short is no time-out: bytes arrived. The listens after it that
+// hear nothing show no "超时！" and play no tune; the message names the short record.
+TEST_F(GpsScreen, AShortRecordIsNoTimeOut) {
+    setInt("BAUD", 9600);
+    CountingSound counting;
+    quarvel::CCommunication link(line.hostPort(), clock, settings, host, counting);
+    quarvel::CommBinding bound(link);
+    const Bytes record = MarchRecord(0x09);
+    const Bytes fragment(record.begin(), record.begin() + 10);
+    bool sent = false;
+    sim::PeriodicDevice receiver(clock, 1000, [&sent, fragment](std::int64_t) {
+        if (sent) return Bytes{};
+        sent = true;
+        return fragment;
+    });
+    attach(&receiver);
+    quarvel::g_alarmBeep = 1;
+    press();
+    quarvel::g_alarmBeep = 0;
+    attach(nullptr);
+    EXPECT_EQ(host.messages,
+              (QStringList{QStringLiteral("GPS数据不完整：收到10个字节，一条记录需18个字节"),
+                           QStringLiteral("已恢复原来串口设置！")}));
+    EXPECT_FALSE(host.status.contains(QStringLiteral("超时！")))
+        << host.status.join(' ').toStdString();
+    EXPECT_EQ(counting.tones, 0);
+    EXPECT_TRUE(clockUntouched());
+}
+
 TEST_F(GpsScreen, APortThatDoesNotOpenIsReportedAndNothingIsStored) {
     setInt("BAUD", 9600);
     line.setOpenFails(true);

@@ -130,4 +130,45 @@ TEST_F(ZJshijianTest, ErrorRepliesShowTheWindowsOwnText) {
     EXPECT_FALSE(window.line(1).isEmpty());
 }
 
+// Counts the tones a link plays.
+class CountingSound final : public platform::Sound {
+public:
+    void tone(int, int) override { ++tones; }
+    int tones = 0;
+};
+
+// A checksum error is named without a tune; a short or frameless reply shows none
+// of the general reply texts and plays no tune either.
+TEST_F(ZJshijianTest, FailedRepliesShowOnlyTheWindowsOwnText) {
+    const QString general = QStringLiteral("接收不正确！请试试增加字节延时");
+    const struct {
+        const char* what;
+        sim::Fault fault;
+        bool checksumNamed;
+    } cases[] = {
+        {"bad checksum", sim::Fault{.badChecksum = true}, true},
+        {"short", sim::Fault{.truncateTo = 10}, false},
+        {"no frame", sim::Fault{.truncateTo = 2}, false},
+    };
+    quarvel::CZJshijian& window = open(QStringLiteral("000000000001"), QStringLiteral("9"));
+    CountingSound counting;
+    quarvel::CCommunication link(line.hostPort(), clock, settings, host, counting);
+    quarvel::CommBinding bound(link);
+    quarvel::g_alarmBeep = 1;
+    for (const auto& c : cases) {
+        host.clear();
+        counting.tones = 0;
+        meter.setItemFault(0xE000, c.fault);
+        window.read();
+        EXPECT_EQ(host.status.contains(QStringLiteral("校验和错误")), c.checksumNamed) << c.what;
+        for (const QString& status : host.status)
+            EXPECT_FALSE(status.startsWith(general)) << c.what;
+        EXPECT_EQ(counting.tones, 0) << c.what;
+        EXPECT_TRUE(window.line(0).isEmpty()) << c.what;
+        EXPECT_FALSE(window.line(1).isEmpty()) << c.what;
+        meter.clearFaults();
+    }
+    quarvel::g_alarmBeep = 0;
+}
+
 }  // namespace

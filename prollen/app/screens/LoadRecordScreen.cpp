@@ -1,5 +1,6 @@
 #include "LoadRecordScreen.h"
 
+#include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
 
@@ -154,6 +155,8 @@ void CLoadRecordScreen::read() {
             m_fields = split.fields;
             break;
     }
+    // A field that shows "空" or "无" is explained in the status bar.
+    if (!split.reason.isEmpty()) m_comm.host().showStatus(split.reason, 0);
     showFields();
 }
 

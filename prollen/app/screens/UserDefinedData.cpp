@@ -134,7 +134,7 @@ void CUserDefinedData::read() {
             // The time in the order received; the value with its last byte most significant.
             m_times[n] = FormatField(data, 0, 4, orderedFormat());
             m_values[n] = FormatField(data, 4, 4, numberFormat(8));
-            m_failure[n].clear();
+            // The third field is written only on failure: a good read leaves it as it was.
         } else {
             m_times[n] = m_values[n] = m_failure[n] = kFailedText;
         }

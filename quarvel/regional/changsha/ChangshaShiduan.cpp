@@ -48,7 +48,7 @@ struct ItemDef {
 
 // clang-format off
 const ItemDef kItems[CChangshaShiduan::kItemCount] = {
-    {"六费率数据", kPrices, "六费率数据", "6个费率数据", CChangshaShiduan::kPrice, 24, Exact::None},
+    {"六费率数据", kPrices, "六个费率数据", "6个费率数据", CChangshaShiduan::kPrice, 24, Exact::None},
     {"费率数", 0xC313, "费率数", "费率数", CChangshaShiduan::kTariffCount, 1, Exact::None},
     {"结算时间", 0xC117, "结算日期", "结算时间", CChangshaShiduan::kSettlement, 3, Exact::Settlement},
     {"年时区数", 0xC310, "年时区数", "年时区数", CChangshaShiduan::kZoneCount, 1, Exact::None},

@@ -161,7 +161,6 @@ void CShanghai2::opening() {
         field(kOldPassword) = DefaultPassword();
         m_passwordSet = true;
     }
-    markSent();
 }
 
 std::vector<Control> CShanghai2::controls() {
@@ -310,8 +309,7 @@ std::vector<Button> CShanghai2::buttons() {
             button(
                 "全　清", [this] { selectAll(false); }, false),
             help,
-            button(
-                "退　出", [this] { exitScreen(); }, false)};
+            screen::closeButton(QStringLiteral("退　出"))};
 }
 
 void CShanghai2::selectAll(bool on) {
@@ -324,29 +322,6 @@ void CShanghai2::showHelp() {
         "电量没有显示小数点，设置时也不能输入小数点，如999998，表示9999.98；时段表应该如下设置："
         "001003　表示00点10分费率为03（03表示平，04表示谷)，要设置几个时段就钩上几个时段;"
         "单击“校对时钟”则将计算机时钟设置到电表"));
-}
-
-QStringList CShanghai2::writableValues() const {
-    QStringList values;
-    for (const Field f : {kAddress, kOldPassword, kNewPassword, kFlat, kValley, kClock, kDateClock,
-                          kMeterConstant, kMotorConstant})
-        values << field(f);
-    for (int k = 0; k < kPeriods; ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        values << m_periods[at] << QString::number(m_periodTicked[at]);
-    }
-    for (const bool b : m_display) values << QString::number(b);
-    for (const bool b : m_freeze) values << QString::number(b);
-    return values;
-}
-
-void CShanghai2::exitScreen() {
-    // Values typed but never sent are worth a question before the window goes.
-    if (writableValues() != m_sentValues && g_comm &&
-        !g_comm->host().confirm(QStringLiteral("修改的数据尚未写入电表，确定退出吗？"), QString(),
-                                platform::MessageIcon::Question))
-        return;
-    closeScreen();
 }
 
 Bytes CShanghai2::chosenAddress() const {
@@ -371,7 +346,6 @@ void CShanghai2::readPass() {
             [this] { handleReply(); }, settings.successCount, settings.failureCount, m_mlys);
     }
     showFields();
-    markSent();
 }
 
 bool CShanghai2::checkWrites() {
@@ -453,7 +427,6 @@ void CShanghai2::writePass() {
     }
     m_itemInFlight = -1;
     showFields();
-    markSent();
 }
 
 void CShanghai2::setClockFromPc() {

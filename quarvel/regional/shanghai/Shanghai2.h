@@ -66,7 +66,6 @@ public:
     void setClockFromPc();
     void selectAll(bool on);
     void showHelp();
-    void exitScreen();
 
     // Decodes one accepted reply frame; returns the outcome text ("" for a read).
     QString applyReply(const platform::Bytes& frame);
@@ -78,9 +77,6 @@ private:
     // the user what is wrong.
     bool checkWrites();
     platform::Bytes writeData(int item) const;
-    // The texts a write would send, to tell whether edits were left unsent.
-    QStringList writableValues() const;
-    void markSent() { m_sentValues = writableValues(); }
 
     QString& field(Field f) { return m_fields[static_cast<std::size_t>(f)]; }
     const QString& field(Field f) const { return m_fields[static_cast<std::size_t>(f)]; }
@@ -102,7 +98,6 @@ private:
     int m_mlys = 800;
 
     int m_itemInFlight = -1;  // the write item whose reply is awaited
-    QStringList m_sentValues;
 };
 
 }  // namespace quarvel

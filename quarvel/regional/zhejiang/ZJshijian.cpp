@@ -153,13 +153,27 @@ void CZJshijian::read() {
         RunCommandCycle(
             BuildRequest(m_header, 0x01, data, settings), entry,
             [this] {
-                const Bytes frame = g_comm->CheckReply();
-                if (!frame.empty()) applyReply(frame);
+                checkReply();
                 showFields();
             },
             settings.successCount, settings.failureCount, settings.mlys);
     }
     showFields();
+}
+
+void CZJshijian::checkReply() {
+    // This window has its own reply texts: a checksum error is named without a
+    // tune, and a missing, frameless or short reply shows nothing beyond the link's
+    // own time-out report.
+    const Bytes reply = g_comm->ReceiveFrame();
+    if (reply.empty() || g_comm->LastReceiveStopped()) return;
+    const CheckedReply checked = CCommunication::CheckReplyBytes(reply);
+    if (checked.verdict == ReplyVerdict::BadChecksum) {
+        ShowStatusText(QStringLiteral("校验和错误"));
+    } else if (checked.verdict == ReplyVerdict::Accepted) {
+        g_replyOk = 1;
+        applyReply(checked.frame);
+    }
 }
 
 void CZJshijian::applyReply(const Bytes& frame) {

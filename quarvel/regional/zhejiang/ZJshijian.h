@@ -37,6 +37,8 @@ public:
     void setKind(int kind) { m_kind = kind; }
 
 private:
+    // Receives and checks one reply with this window's own failure texts.
+    void checkReply();
     void decode(std::uint16_t di, const platform::Bytes& data);
 
     platform::Bytes m_header;

@@ -5,6 +5,7 @@
 #include "common/platform/PortNames.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/Sound.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
@@ -14,6 +15,53 @@ namespace quarvel {
 
 using screen::Button;
 using screen::Control;
+
+namespace {
+
+// The program's host and sound for the listens. Once a listen brought bytes, a
+// later listen that hears nothing is no time-out (a short record arrived): its
+// "超时！" and tune are dropped.
+class ListenHost final : public platform::UserHost {
+public:
+    explicit ListenHost(platform::UserHost& host) : m_host(host) {}
+    bool bytesArrived = false;
+
+    void showStatus(const QString& text, int pane) override {
+        if (bytesArrived && pane == 0 && text == QStringLiteral("超时！")) return;
+        m_host.showStatus(text, pane);
+    }
+    void message(const QString& text, const QString& caption, platform::MessageIcon icon) override {
+        m_host.message(text, caption, icon);
+    }
+    bool confirm(const QString& text, const QString& caption, platform::MessageIcon icon) override {
+        return m_host.confirm(text, caption, icon);
+    }
+    void traffic(bool received, const Bytes& bytes) override { m_host.traffic(received, bytes); }
+    void trace(const QString& text) override { m_host.trace(text); }
+    bool stopRequested() const override { return m_host.stopRequested(); }
+
+private:
+    platform::UserHost& m_host;
+};
+
+class ListenSound final : public platform::Sound {
+public:
+    ListenSound(platform::Sound& sound, platform::Clock& clock, const ListenHost& host)
+        : m_sound(sound), m_silent(clock), m_host(host) {}
+    void tone(int frequencyHz, int durationMs) override {
+        if (m_host.bytesArrived)
+            m_silent.tone(frequencyHz, durationMs);
+        else
+            m_sound.tone(frequencyHz, durationMs);
+    }
+
+private:
+    platform::Sound& m_sound;
+    platform::SilentSound m_silent;
+    const ListenHost& m_host;
+};
+
+}  // namespace
 
 QString CGpsServer::title() const {
     return QStringLiteral("GPS对时");
@@ -51,7 +99,9 @@ void CGpsServer::setTime() {
     give("STOP", kStopBits);
     give("CHECK", kParity);
     give("RECEIVEDELAY", kReceiveDelay);
-    CCommunication listen(g_comm->port(), g_comm->clock(), listenSettings, host, g_comm->sound());
+    ListenHost listenHost(host);
+    ListenSound listenSound(g_comm->sound(), g_comm->clock(), listenHost);
+    CCommunication listen(g_comm->port(), g_comm->clock(), listenSettings, listenHost, listenSound);
 
     if (!listen.OpenPort()) {
         host.message(QStringLiteral("用初始化串口失败，请检查串口！"));
@@ -70,6 +120,7 @@ void CGpsServer::setTime() {
         const Bytes bytes = listen.ReceiveFrame();
         received.insert(received.end(), bytes.begin(), bytes.end());
         if (bytes.empty() || StopRequested()) break;
+        listenHost.bytesArrived = true;
         record = CheckGpsRecord(received);
     }
     // The listen's traffic joins the program's log.
