@@ -665,7 +665,8 @@ TEST_F(CliRunTest, InterruptEndsTheRunAfterThePassWithWhatWasGathered) {
     EXPECT_TRUE(doc["interrupted"].toBool());
     const QJsonArray screens = doc["screens"].toArray();
     ASSERT_EQ(screens.size(), 1);
-    EXPECT_EQ(texts(screens[0][QStringLiteral("status")]), QStringList{"正在抄读"});
+    // The pass's own text, then that it was stopped.
+    EXPECT_EQ(texts(screens[0][QStringLiteral("status")]), (QStringList{"正在抄读", "已停止"}));
     EXPECT_EQ(framework.m_runs, 0);
     // The next run starts afresh: its host sees no stop during its pass.
     stopSeen = true;

@@ -178,6 +178,15 @@ TEST(TrafficHistory, NotesThePortOpeningButSavesOnlyFrames) {
     }
 }
 
+TEST(TrafficHistory, ARequestCutShortSaysSoInsteadOfDecodingAFrame) {
+    TrafficHistory history;
+    const QDateTime t0(QDate(2026, 3, 31), QTime(17, 30, 5, 7));
+    history.addCut(t0, {0xFE, 0xFE, 0x68}, 16);
+    ASSERT_EQ(history.entries().size(), 1u);
+    EXPECT_EQ(TrafficHistory::textLine(history.entries().front()),
+              QStringLiteral("2026-03-31 17:30:05.007  发送  FE FE 68  已停止，请求未发完（3/16 字节）"));
+}
+
 TEST(TrafficHistory, CsvQuotesFieldsThatNeedIt) {
     TrafficHistory::Entry entry{
         QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), true, {0x01}, QStringLiteral("a,\"b\"")};

@@ -398,6 +398,8 @@ TEST_F(ScreenDialogTest, PassRunsWhileDialogPaintsAndStopEndsIt) {
     EXPECT_FALSE(dialog.editor(6)->isEnabled());  // read-only stays so
     EXPECT_EQ(edit(dialog, 5)->text(), QStringLiteral("after"));
     EXPECT_FALSE(host.stopRequested());
+    // Whatever the pass showed last, the status bar says it was stopped.
+    ASSERT_TRUE(waitUntil([&] { return host.status.back() == QStringLiteral("已停止"); }));
 }
 
 TEST_F(ScreenDialogTest, EscapeStopsARunningPassAndTheDialogStaysOpen) {
