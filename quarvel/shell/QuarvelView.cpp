@@ -29,7 +29,19 @@ void CQuarvelView::ensureCanvas() {
     m_canvas = canvas;
 }
 
+void CQuarvelView::syncCanvas() {
+    if (!m_relayout) return;
+    m_relayout = false;
+    relayout();
+}
+
+const QImage& CQuarvelView::canvas() {
+    syncCanvas();
+    return m_canvas;
+}
+
 void CQuarvelView::DrawTrafficLine(bool received, const QString& text) {
+    syncCanvas();
     ensureCanvas();
     const LiveLine line = layoutLiveLine(m_livePosition, width(), height(), received, text);
     {
@@ -42,6 +54,12 @@ void CQuarvelView::DrawTrafficLine(bool received, const QString& text) {
 }
 
 void CQuarvelView::repaintFromDocument() {
+    m_relayout = false;
+    relayout();
+    update();
+}
+
+void CQuarvelView::relayout() {
     ensureCanvas();
     const Repaint layout = layoutRepaint(m_doc.lines(), width(), height());
     if (layout.kept.size() != m_doc.lines().size()) m_doc.setLines(layout.kept);
@@ -51,10 +69,10 @@ void CQuarvelView::repaintFromDocument() {
         painter.setFont(font());
         paintTraffic(painter, layout.ops);
     }
-    update();
 }
 
 void CQuarvelView::paintEvent(QPaintEvent* event) {
+    syncCanvas();
     ensureCanvas();
     QPainter painter(this);
     painter.drawImage(event->rect(), m_canvas, event->rect());
@@ -62,8 +80,9 @@ void CQuarvelView::paintEvent(QPaintEvent* event) {
 
 void CQuarvelView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ensureCanvas();
-    repaintFromDocument();
+    // Laid out again from the document at the next paint or line: a window being
+    // shown passes through several sizes, and only the one it is painted at counts.
+    m_relayout = true;
 }
 
 void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {

@@ -31,7 +31,8 @@ public:
     // Trims the document to the visible lines and draws them from the top.
     void repaintFromDocument();
     int livePosition() const { return m_livePosition; }
-    const QImage& canvas() const { return m_canvas; }
+    // The canvas at the widget's present size.
+    const QImage& canvas();
 
     // A menu command that opens a screen: hands over the Anhui texts, shows the
     // screen modally, and after it closed copies the link's log into the document.
@@ -43,12 +44,15 @@ protected:
 
 private:
     void ensureCanvas();
+    void syncCanvas();
+    void relayout();
 
     CQuarvelDoc& m_doc;
     screenqt::StoppableHost& m_host;
     std::unique_ptr<QuarvelScreens> m_screens;
     QImage m_canvas;
     int m_livePosition = 0;
+    bool m_relayout = true;
 };
 
 }  // namespace quarvel

@@ -7,9 +7,12 @@
 #include "Quarvel.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
+#include "common/screen_qt/StartTrace.h"
 
 int main(int argc, char** argv) {
+    screenqt::startMark("main");
     QApplication app(argc, argv);
+    screenqt::startMark("application");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quarvel通信测试软件"));
     parser.addHelpOption();

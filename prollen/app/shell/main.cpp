@@ -6,9 +6,12 @@
 #include "Prollen.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
+#include "common/screen_qt/StartTrace.h"
 
 int main(int argc, char** argv) {
+    screenqt::startMark("main");
     QApplication app(argc, argv);
+    screenqt::startMark("application");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("岚溪多功能电表通讯规约测试软件"));
     parser.addHelpOption();
