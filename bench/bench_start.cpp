@@ -4,7 +4,8 @@
 // when QP_START_TRACE is set) is taken; the program is then ended. Peak memory is
 // the child's maximum resident set at that point. With --screens, each program
 // also writes the pictures of every screen once (--screenshots), and the peak
-// memory of that run is printed too.
+// memory of that run is printed too. The processor time of each start is printed
+// beside the peak memory.
 //
 // Usage: bench_start [--runs N] [--screens] [quarvel|prollen ...]
 // Last lines: one per program, "NAME median=SECONDS".
@@ -38,6 +39,7 @@ struct RunResult {
     bool ok = false;
     double seconds = 0;
     double peakMb = 0;
+    double cpuSeconds = 0;  // the child's user and system time
 };
 
 double now() {
@@ -112,6 +114,8 @@ RunResult runOnce(const Program& program, const std::vector<std::string>& extra,
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) == pid) {
         result.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+        auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
         result.seconds = ended - started;
         result.ok = waitForExit ? (WIFEXITED(status) && WEXITSTATUS(status) == 0) : shown;
     }
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
     std::vector<Summary> summaries;
     int failed = 0;
     for (const Program* program : wanted) {
-        std::vector<double> times, peaks;
+        std::vector<double> times, peaks, cpu;
         std::printf("%s:", program->name);
         for (int i = 0; i < runs; ++i) {
             const RunResult r = runOnce(*program, {}, false);
@@ -170,11 +174,16 @@ int main(int argc, char** argv) {
             }
             times.push_back(r.seconds);
             peaks.push_back(r.peakMb);
+            cpu.push_back(r.cpuSeconds);
             std::printf(" %.3f", r.seconds);
             std::fflush(stdout);
         }
-        std::printf("\n%s start peak_mb=%.1f (median; highest %.1f)\n", program->name, median(peaks),
-                    peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()));
+        // On a busy machine the wall time is mostly waiting for a core; the processor
+        // time the start took is what an idle machine would show as wall time.
+        std::printf("\n%s start peak_mb=%.1f (median; highest %.1f) cpu_median=%.3f\n",
+                    program->name, median(peaks),
+                    peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()),
+                    median(cpu));
         if (screens) {
             const std::string folder = makeTempFolder();
             const RunResult r = runOnce(*program, {"--screenshots", folder}, true);
