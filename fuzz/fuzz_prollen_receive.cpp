@@ -93,13 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prollen::valueFormat(expected % 12, expected % 20, count % 12, count % 200 - 50),
         prollen::numberFormat(8), prollen::numberFormat(expected % 24), prollen::hexFormat(),
         prollen::orderedFormat()};
-    // Three offsets per input (before the start, one chosen by the input, near the end)
-    // keep a run fast; across runs the chosen one covers every offset.
-    for (const int first : {-1, expected % (std::min(arrived, 16) + 2), arrived - 2})
-        for (const int n : {1, 2, 3, 4, 8, count % 32}) {
-            for (const prollen::FieldFormat& f : formats) prollen::FormatField(reply, first, n, f);
-            prollen::FormatSignedField(reply, first, n, formats[expected % 7]);
-        }
+    // One offset (before the start, chosen by the input, near the end) and one width
+    // per run, both picked by the input: across runs every pair is met, and a run
+    // formats eight fields instead of the 144 of every pair, each a string allocation.
+    const int offsets[] = {-1, expected % (std::min(arrived, 16) + 2), arrived - 2};
+    const int widths[] = {1, 2, 3, 4, 8, count % 32};
+    const int first = offsets[count % 3];
+    const int n = widths[(count / 3 + expected) % 6];
+    for (const prollen::FieldFormat& f : formats) prollen::FormatField(reply, first, n, f);
+    prollen::FormatSignedField(reply, first, n, formats[expected % 7]);
     prollen::BcdToValue(reply, expected, count, count % 40 - 10);
     prollen::BcdToNumber(reply, expected, count);
     prollen::PadDigits(prollen::BcdToNumber(reply, 0, arrived), expected % 30 - 5);

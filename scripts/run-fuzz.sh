@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (ASan/UBSan, libraries instrumented)
 # into build-fuzz and runs each on its seed corpus fuzz/corpus/<name>/.
-# Argument: total fuzzing time in seconds (default 60), shared between the
-# targets with at least 10 s each. Found crashes are left in build-fuzz/crashes.
+# Argument: total fuzzing time in seconds (default 60), shared evenly between the
+# targets (at least 5 s each, so the total holds while there are at most 12 of them). Found crashes are left in build-fuzz/crashes.
 # A new target needs only its line in fuzz/CMakeLists.txt and, if wanted, seeds
 # in fuzz/corpus/<name without the fuzz_ prefix>/; every built fuzz_* runs here.
 set -euo pipefail
@@ -30,7 +30,7 @@ if [ "${#targets[@]}" -eq 0 ]; then
     exit 1
 fi
 each=$(( total / ${#targets[@]} ))
-[ "$each" -lt 10 ] && each=10
+[ "$each" -lt 5 ] && each=5
 
 # A smaller quarantine than ASan's 256 MB keeps the many small allocations of
 # Qt texts from touching fresh pages at every run, and eight frames per allocation

@@ -1,13 +1,18 @@
 #include "DesktopLook.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextStream>
 #include <QTranslator>
 #include <QWidget>
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "common/platform/SettingsStore.h"
@@ -190,19 +195,70 @@ bool installQtChinese() {
     return true;
 }
 
-QIcon appIcon(AppIcon which) {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / double(kGrid), size / double(kGrid));
-        draw(p, which);
-        p.end();
-        icon.addPixmap(pixmap);
+namespace {
+
+QPixmap drawnPixmap(AppIcon which, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / double(kGrid), side / double(kGrid));
+    draw(p, which);
+    p.end();
+    return pixmap;
+}
+
+// Draws an icon at the size it is asked for, when it is first asked for: a start
+// draws only the sizes the first window shows, not all eight of every icon.
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(AppIcon which) : m_which(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        painter->drawPixmap(rect, drawn);
     }
-    return icon;
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap& cached = m_cache[{side, int(mode)}];
+        if (cached.isNull()) {
+            cached = drawnPixmap(m_which, side);
+            // Disabled and selected looks come from the style, as for any icon.
+            if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                cached = QApplication::style()->generatedIconPixmap(mode, cached, &option);
+            }
+        }
+        return cached;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(0, std::min(size.width(), size.height()));
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : kIconSizes) sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(m_which); }
+    QString key() const override { return QStringLiteral("screenqt-drawn"); }
+
+private:
+    static constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    AppIcon m_which;
+    std::map<std::pair<int, int>, QPixmap> m_cache;
+};
+
+}  // namespace
+
+QIcon appIcon(AppIcon which) {
+    return QIcon(new DrawnIconEngine(which));
 }
 
 void restoreWindowGeometry(QWidget& window, platform::SettingsStore& store, QSize firstSize) {

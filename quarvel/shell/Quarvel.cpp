@@ -19,6 +19,7 @@
 #include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
+#include "common/screen_qt/StartTrace.h"
 #include "common/screen_qt/TrafficHistory.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
@@ -53,6 +54,7 @@ void CQuarvelApp::InitInstance(bool show) {
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     QApplication::setWindowIcon(screenqt::appIcon(screenqt::AppIcon::Quarvel));
     screenqt::installQtChinese();
+    screenqt::startMark("icon and translations");
 
     if (m_options.settingsFile.isEmpty())
         m_settings = std::make_unique<platform::QtSettingsStore>(QStringLiteral("Quarvel"));
@@ -63,10 +65,13 @@ void CQuarvelApp::InitInstance(bool show) {
     m_link = std::make_unique<QuarvelLink>(
         m_options.demo ? QuarvelLink::Line::SimulatedMeter : QuarvelLink::Line::System, *m_settings,
         *m_host, *m_clock, true);
+    screenqt::startMark("settings and link");
     m_doc = std::make_unique<CQuarvelDoc>();
     m_frame = std::make_unique<CMainFrame>(*m_doc, *m_host, *m_settings);
 
+    screenqt::startMark("main window built");
     CMainFrame* frame = m_frame.get();
+    screenqt::markWhenShown(*frame);
     m_link->followPersonas(frame->view()->screens());
     if (m_link->simulated()) {
         // A screen of another suite makes the meter another persona with that persona's
@@ -122,7 +127,9 @@ void CQuarvelApp::InitInstance(bool show) {
     platform::SettingsStore* settings = m_settings.get();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
                      [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
+    screenqt::startMark("catalog followed");
     if (show) frame->showMaximized();
+    screenqt::startMark("shown");
     frame->setWindowTitle(windowTitle(m_link->simulated()));
 }
 

@@ -33,7 +33,19 @@ TrafficArea CQuarvelView::area() const {
     return trafficArea(font(), m_canvas.isNull() ? nullptr : &m_canvas, size());
 }
 
+void CQuarvelView::syncCanvas() {
+    if (!m_relayout) return;
+    m_relayout = false;
+    relayout();
+}
+
+const QImage& CQuarvelView::canvas() {
+    syncCanvas();
+    return m_canvas;
+}
+
 void CQuarvelView::DrawTrafficLine(bool received, const QString& text) {
+    syncCanvas();
     ensureCanvas();
     const TrafficArea where = area();
     const LiveLine line = layoutLiveLine(m_livePosition, where, received, text);
@@ -52,6 +64,12 @@ void CQuarvelView::DrawTrafficLine(bool received, const QString& text) {
 }
 
 void CQuarvelView::repaintFromDocument() {
+    m_relayout = false;
+    relayout();
+    update();
+}
+
+void CQuarvelView::relayout() {
     ensureCanvas();
     const TrafficArea where = area();
     const Repaint layout = layoutRepaint(m_doc.lines(), where);
@@ -64,10 +82,10 @@ void CQuarvelView::repaintFromDocument() {
         painter.setFont(font());
         paintTraffic(painter, where, layout.ops);
     }
-    update();
 }
 
 void CQuarvelView::paintEvent(QPaintEvent* event) {
+    syncCanvas();
     ensureCanvas();
     QPainter painter(this);
     painter.drawImage(event->rect(), m_canvas, event->rect());
@@ -75,8 +93,9 @@ void CQuarvelView::paintEvent(QPaintEvent* event) {
 
 void CQuarvelView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ensureCanvas();
-    repaintFromDocument();
+    // Laid out again from the document at the next paint or line: a window being
+    // shown passes through several sizes, and only the one it is painted at counts.
+    m_relayout = true;
 }
 
 void CQuarvelView::openScreen(const screen::ScreenEntry& entry) {

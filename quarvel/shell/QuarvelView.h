@@ -33,9 +33,10 @@ public:
     // Trims the document to the visible lines and draws them from the top.
     void repaintFromDocument();
     int livePosition() const { return m_livePosition; }
-    const QImage& canvas() const { return m_canvas; }
     // The size and font measures the layout uses for this view.
     TrafficArea area() const;
+    // The canvas at the widget's present size.
+    const QImage& canvas();
 
     // A menu command that opens a screen: hands over the Anhui texts, shows the
     // screen modally, and after it closed copies the link's log into the document.
@@ -52,6 +53,8 @@ protected:
 
 private:
     void ensureCanvas();
+    void syncCanvas();
+    void relayout();
 
     CQuarvelDoc& m_doc;
     screenqt::StoppableHost& m_host;
@@ -62,6 +65,7 @@ private:
     // log's form: when the log has emptied itself meanwhile, the lines before are kept.
     QStringList m_liveLines;
     std::function<void(screen::Screen&)> m_screenOpened;
+    bool m_relayout = true;
 };
 
 }  // namespace quarvel

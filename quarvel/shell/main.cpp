@@ -7,6 +7,7 @@
 #include "Quarvel.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
+#include "common/screen_qt/StartTrace.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool asksHelpOrVersion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    screenqt::startMark("main");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Quarvel通信测试软件: the multi-protocol DL/T 645 test bench.\n"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
         parser.process(core);  // prints the help or the version and exits
     }
     QApplication app(argc, argv);
+    screenqt::startMark("application");
     parser.process(app);
 
     quarvel::AppOptions options;

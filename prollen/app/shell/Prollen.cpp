@@ -14,6 +14,7 @@
 #include "common/screen_qt/ProgressPane.h"
 #include "common/screen_qt/ScreenDialog.h"
 #include "common/screen_qt/ScreenPictures.h"
+#include "common/screen_qt/StartTrace.h"
 #include "common/screen_qt/TrafficHistory.h"
 #include "prollen/app/screens/ProllenCatalog.h"
 #include "prollen/app/screens/ProllenLink.h"
@@ -53,6 +54,7 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
     QApplication::setApplicationName(QStringLiteral("Prollen"));
     QApplication::setWindowIcon(screenqt::appIcon(screenqt::AppIcon::Prollen));
     screenqt::installQtChinese();
+    screenqt::startMark("icon and translations");
 
     if (m_options.settingsFile.isEmpty())
         m_settings = std::make_unique<platform::QtSettingsStore>(kProgram);
@@ -64,11 +66,15 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
     m_link = std::make_unique<ProllenLink>(
         m_options.demo ? ProllenLink::Line::SimulatedMeter : ProllenLink::Line::System, *m_settings,
         *m_host, *m_clock);
+    screenqt::startMark("settings and link");
     m_catalog = std::make_unique<ProllenCatalog>(m_link->comm());
+    screenqt::startMark("catalog");
     m_link->followPersonas(*m_catalog);
     m_frame = std::make_unique<CMainFrame>(*m_catalog, *m_host);
 
+    screenqt::startMark("main window built");
     CMainFrame* frame = m_frame.get();
+    screenqt::markWhenShown(*frame);
     m_host->setStatusSink(
         [frame](const QString& text, int pane) { frame->setStatusText(text, pane); });
     m_host->setTrafficSink([frame](bool received, const platform::Bytes& bytes) {
@@ -98,7 +104,15 @@ void CProllenApp::InitInstance(bool show, bool startUp) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame,
                      [frame, settings] { screenqt::saveWindowGeometry(*frame, *settings); });
     if (show) frame->showMaximized();
-    if (startUp) {
+    screenqt::startMark("shown");
+    if (startUp && show) {
+        // The port is opened, and its message shown, once the main window is on screen.
+        CProllenComm* comm = &m_link->comm();
+        screenqt::afterFirstPaint(*frame, [comm] {
+            RunStartup(*comm);
+            screenqt::startMark("port opened");
+        });
+    } else if (startUp) {
         RunStartup(m_link->comm());
     } else {
         WriteFirstStartKeys(m_link->comm());

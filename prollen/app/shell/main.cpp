@@ -6,6 +6,7 @@
 #include "Prollen.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
+#include "common/screen_qt/StartTrace.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool asksHelpOrVersion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    screenqt::startMark("main");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "岚溪多功能电表通讯规约测试软件: the multi-function meter protocol test program.\n"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
         parser.process(core);  // prints the help or the version and exits
     }
     QApplication app(argc, argv);
+    screenqt::startMark("application");
     parser.process(app);
 
     prollen::AppOptions options;

@@ -234,7 +234,8 @@ std::vector<Control> CZheJiang::controls() {
         Control time = screen::integer(caption + QStringLiteral("值"), value, 0, 99, items, row, 1);
         time.captionShown = false;
         // A value the user typed is a value again, even 99.
-        time.edited = [unread] { *unread = false; };
+        // (A copy of the binding: clang does not capture structured bindings.)
+        time.edited = [flag = unread] { *flag = false; };
         c.push_back(time);
         ++row;
     }

@@ -1,0 +1,1 @@
+// Compiles nothing of its own: its target precompiles the shared headers.
