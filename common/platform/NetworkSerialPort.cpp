@@ -526,6 +526,25 @@ bool NetworkSerialPort::writeByte(std::uint8_t byte) {
     return true;
 }
 
+bool NetworkSerialPort::writeBytes(const Bytes& bytes) {
+    if (!isOpen()) return notOpen();
+    Bytes escaped;
+    escaped.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        escaped.push_back(byte);
+        if (m_telnet && byte == IAC) escaped.push_back(byte);
+    }
+    if (!escaped.empty() && !sendRaw(escaped.data(), escaped.size())) return false;
+    if (m_line.baud > 0) {
+        const int bits = 1 + m_line.dataBits + (m_line.parity == Parity::None ? 0 : 1) +
+                         (m_line.stopBits == StopBits::One ? 1 : 2);
+        const std::int64_t frameUs =
+            1000000LL * bits * static_cast<std::int64_t>(bytes.size()) / m_line.baud;
+        m_lineFreeAtUs = std::max(m_lineFreeAtUs, nowUs()) + frameUs;
+    }
+    return true;
+}
+
 ReadResult NetworkSerialPort::readByte(std::uint8_t& byte) {
     if (m_input.empty()) {
         if (!isOpen()) {

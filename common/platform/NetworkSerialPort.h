@@ -46,6 +46,8 @@ public:
     bool setLine(const LineSettings& settings) override;
 
     bool writeByte(std::uint8_t byte) override;
+    // The whole frame in one send (0xFF doubled on a Telnet port).
+    bool writeBytes(const Bytes& bytes) override;
     ReadResult readByte(std::uint8_t& byte) override;
     ReadResult readByte(std::uint8_t& byte, int timeoutMs) override;
 

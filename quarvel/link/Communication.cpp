@@ -184,7 +184,8 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
     };
 
     m_sentText.clear();
-    if (mode == SendMode::Whole) {
+    // Without a byte delay the frame goes out in one write (one packet on a network port).
+    if (mode == SendMode::Whole || byteDelay <= 0) {
         if (!m_port.writeBytes(frame)) return refused();
         for (const std::uint8_t byte : frame) m_sentText += QLatin1Char(' ') + ByteToHexText(byte);
     } else {
