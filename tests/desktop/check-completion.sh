@@ -100,12 +100,12 @@ complete_words _qp_cli quarvel-cli '浙江协议\(单相表\)' --press '全\ '
 expect "steps after an escaped screen name" "$(printf '%s\n' '全\ \ 选' '全\ \ 清')" "$got"
 
 # --port: the devices present in the order the settings screens list them, then
-# the program's port numbers.
+# the program's port numbers that --port accepts (COM7 of 通信设置 opens COM1).
 complete_words _qp_cli quarvel-cli --port ''
 expect "--port (quarvel-cli)" \
     "$(printf '%s\n' "$dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0" \
         "$dev/ttyUSB0" "$dev/ttyUSB1" "$dev/ttyACM0" "$dev/ttyS2" "$dev/ttyS10" \
-        COM1 COM2 COM3 COM4 COM5 COM6 COM7)" "$got"
+        COM1 COM2 COM3 COM4 COM5 COM6)" "$got"
 complete_words _qp_cli prollen-cli --demo --port C
 expect "--port COM (prollen-cli)" "$(printf '%s\n' COM1 COM2 COM3 COM4)" "$got"
 complete_words _qp_cli quarvel-cli --port = "$dev/ttyUSB0"
