@@ -7,6 +7,7 @@
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "common/screen/Fields.h"
+#include "common/screen/PassProgress.h"
 #include "prollen/link/ProllenComm.h"
 #include "prollen/link/ProllenDecode.h"
 
@@ -123,22 +124,36 @@ void CSinglePhase::confirm() {
     }
 
     const auto stopped = [this] { return m_comm.stopRequested(); };
+    screen::PassProgress progress(m_readReading + m_readStatus + m_writeFlag + m_setStart +
+                                  m_writeAddress);
+    int done = 0;
     platform::Bytes data;
     if (m_readReading && !stopped()) {
+        progress.item(done++);
         m_reading = m_comm.ReadDataSP(kReadingItem, 4, data)
                         ? FormatField(data, 0, 4, valueFormat(2, 8, 2))
                         : kFailedText;
         showFields();
     }
     if (m_readStatus && !stopped()) {
+        progress.item(done++);
         m_status = m_comm.ReadDataSP(kStatusItem, 1, data)
                        ? QString::number(static_cast<std::uint8_t>(data[0] - 0x33), 16).toUpper()
                        : kFailedText;
         showFields();
     }
-    if (m_writeFlag && !stopped()) writeFlag();
-    if (m_setStart && !stopped()) setStart();
-    if (m_writeAddress && !stopped()) writeAddress();
+    if (m_writeFlag && !stopped()) {
+        progress.item(done++);
+        writeFlag();
+    }
+    if (m_setStart && !stopped()) {
+        progress.item(done++);
+        setStart();
+    }
+    if (m_writeAddress && !stopped()) {
+        progress.item(done++);
+        writeAddress();
+    }
     showFields();
 }
 

@@ -5,6 +5,7 @@
 #include "ChangshaCommon.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -281,8 +282,26 @@ void CChangsha::readPass() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     buildHeaderAndPassword();
-    for (int i = 0; i < kItemCount && !StopRequested(); ++i)
-        if (m_items[static_cast<std::size_t>(i)] && kItems[i].readName) readItem(i, settings);
+    // The items the pass asks for: ticked, readable, and the month's energy only where
+    // the month chosen has an identifier for it.
+    const MonthItems month = MonthIdentifiers(m_month);
+    const auto sends = [&](int i) {
+        if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].readName) return false;
+        if (i == kAddressItem || kItems[i].di != 0) return true;
+        if (i == kBlockItem) return month.block != 0;
+        if (i == kTotalItem) return month.total != 0;
+        return month.rates[i - kFirstRateItem] != 0;
+    };
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (sends(i)) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
+    for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
+        if (!sends(i)) continue;
+        progress.item(done++);
+        readItem(i, settings);
+    }
     showFields();
 }
 
@@ -315,9 +334,15 @@ void CChangsha::writePass() {
             frame, kSetting + Utf8(name), [this] { handleReply(); }, settings.successCount,
             settings.failureCount, settings.mlys);
     };
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].writeName) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || !item.writeName) continue;
+        progress.item(done++);
         if (i == kAddressItem) {
             // The address write reaches every meter by its nature; it carries no password.
             const QString address = PadLeft(field(kAddress), kAddressLength, QLatin1Char('0'));

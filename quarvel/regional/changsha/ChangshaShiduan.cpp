@@ -4,6 +4,7 @@
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -266,12 +267,22 @@ void CChangshaShiduan::readPass() {
             BuildRequest(m_header, kRead, IdentifierBytes(di), settings), kReading + Utf8(name),
             [this] { handleReply(); }, settings.successCount, settings.failureCount, settings.mlys);
     };
+    // The items the pass asks for; the day table only with a table chosen (no table:
+    // nothing to read, never the time-zone identifiers).
+    const auto sends = [&](int i) {
+        if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].readName) return false;
+        return i != kDayTableItem || (m_dayTable >= 0 && m_dayTable < kDayTables);
+    };
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (sends(i)) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
-        if (!m_items[static_cast<std::size_t>(i)] || !item.readName) continue;
+        if (!sends(i)) continue;
+        progress.item(done++);
         if (i == kDayTableItem) {
-            // No table chosen: nothing to read (never the time-zone identifiers).
-            if (m_dayTable < 0 || m_dayTable >= kDayTables) continue;
             for (int k = 0; k < 10; ++k) field(kPeriod + k).clear();
             for (int k = 1; k <= 10 && !StopRequested(); ++k)
                 run(PeriodIdentifier(m_dayTable, k), item.readName);
@@ -346,11 +357,23 @@ void CChangshaShiduan::writePass() {
         bytes.insert(bytes.end(), value.begin(), value.end());
         return bytes;
     };
+    // The items the pass sends; the day table and the rate only with a choice made.
+    const auto sends = [&](int i) {
+        if (!m_items[static_cast<std::size_t>(i)]) return false;
+        if (i == kDayTableItem) return m_dayTable >= 0 && m_dayTable < kDayTables;
+        if (i == kRateItem) return m_rate >= 0 && m_rate < 6;
+        return true;
+    };
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (sends(i)) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const ItemDef& item = kItems[i];
-        if (!m_items[static_cast<std::size_t>(i)]) continue;
+        if (!sends(i)) continue;
+        progress.item(done++);
         if (i == kDayTableItem) {
-            if (m_dayTable < 0 || m_dayTable >= kDayTables) continue;
             const QString name = QStringLiteral("第%1日时段表数据").arg(m_dayTable + 1);
             for (int k = 1; k <= 10 && !StopRequested(); ++k) {
                 const Bytes value = PairsLowFirst(PadLeft(field(kPeriod + k - 1), 6), 3);
@@ -361,7 +384,6 @@ void CChangshaShiduan::writePass() {
             continue;
         }
         if (i == kRateItem) {
-            if (m_rate < 0 || m_rate >= 6) continue;
             m_sentRate = kRates[m_rate];
             run(BuildRequest(m_header, kChangeRate, {RateCode(m_sentRate, m_permanent)}, settings),
                 Utf8(item.writeName));

@@ -2,6 +2,7 @@
 
 #include "ChangshaCommon.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -155,14 +156,21 @@ void CChangshashijiankuozhang::readPass() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const int kind = m_kind;
+    // No kind chosen: the records have no identifiers to read.
+    const bool kindChosen = kind >= 0 && kind < kKindCount;
+    const auto sends = [&](int i) {
+        return m_items[static_cast<std::size_t>(i)] && (kItems[i].di != 0 || kindChosen);
+    };
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (sends(i)) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
-        if (!m_items[static_cast<std::size_t>(i)]) continue;
+        if (!sends(i)) continue;
+        progress.item(done++);
         std::uint16_t di = kItems[i].di;
-        if (di == 0) {
-            // No kind chosen: the records have no identifiers to read.
-            if (kind < 0 || kind >= kKindCount) continue;
-            di = RecordIdentifier(kind, i - kFirstRecordItem);
-        }
+        if (di == 0) di = RecordIdentifier(kind, i - kFirstRecordItem);
         m_fields[static_cast<std::size_t>(i)].clear();
         RunCommandCycle(
             BuildRequest(m_header, 0x01, IdentifierBytes(di), settings),

@@ -7,6 +7,7 @@
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -436,9 +437,18 @@ void CJiangShu::clearItemFields(int item) {
 void CJiangShu::readPass() {
     const CycleSettings settings = CycleSettings::read();
     const Bytes head = header();
+    const auto sends = [this](const Item& item) {
+        return item.readName && m_items[static_cast<std::size_t>(item.number)];
+    };
+    int total = 0;
+    for (const Item& item : kItems)
+        if (sends(item)) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (const Item& item : kItems) {
         if (StopRequested()) break;
-        if (!item.readName || !m_items[static_cast<std::size_t>(item.number)]) continue;
+        if (!sends(item)) continue;
+        progress.item(done++);
         clearItemFields(item.number);
         std::uint16_t di = item.di;
         QString name = QString::fromUtf8(item.readName);
@@ -509,9 +519,15 @@ void CJiangShu::writePass() {
         {kDisplayItem, "显示选择"},
         {kNewAddressItem, "新表地址"},
     };
+    int total = 0;
+    for (const Write& w : kWrites)
+        if (m_items[static_cast<std::size_t>(w.item)]) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (const Write& w : kWrites) {
         if (StopRequested()) break;
         if (!m_items[static_cast<std::size_t>(w.item)]) continue;
+        progress.item(done++);
         QString name = w.name ? QString::fromUtf8(w.name) : QString();
         if (w.item == kDateItem)
             name = m_setClock ? QStringLiteral("计算机时间") : QStringLiteral("日期");

@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -332,9 +333,15 @@ void CShanghai2::readPass() {
     if (!g_comm) return;
     const CycleSettings settings = CycleSettings::read();
     const Bytes chosen = chosenAddress();
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].read != 0) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const Item& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || item.read == 0) continue;
+        progress.item(done++);
         // The meter's address is asked of every meter; the rest go to the chosen one.
         const Bytes address = i == kAddressItem ? BroadcastAddress() : chosen;
         const std::uint8_t code =
@@ -413,12 +420,18 @@ void CShanghai2::writePass() {
     const CycleSettings settings = CycleSettings::read();
     const Bytes chosen = chosenAddress();
     WriteGuard guard(Framing::Shanghai);
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && kItems[i].write != 0) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const Item& item = kItems[i];
         if (!m_items[static_cast<std::size_t>(i)] || item.write == 0) continue;
         // The new address goes to every meter; only this item, not the rest of the pass.
         const Bytes address = i == kAddressItem ? BroadcastAddress() : chosen;
         if (!guard.allow(address)) break;
+        progress.item(done++);
         m_itemInFlight = i;
         RunCommandCycle(
             FrameWith(address, item.write, writeData(i), m_countFe, m_count16),

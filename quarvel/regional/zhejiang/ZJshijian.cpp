@@ -1,6 +1,7 @@
 #include "ZJshijian.h"
 
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -146,7 +147,9 @@ void CZJshijian::read() {
     const EventKind& kind = kKinds[m_kind];
     const QString entry = QString::fromUtf8(kind.entry);
     ShowStatusText(QString::number(m_kind) + entry);
+    screen::PassProgress progress(kind.count);
     for (int i = 0; i < kind.count && !StopRequested(); ++i) {
+        progress.item(i);
         const auto di = static_cast<std::uint16_t>(kind.first + i);
         const Bytes data = {static_cast<std::uint8_t>(di & 0xFF),
                             static_cast<std::uint8_t>(di >> 8)};

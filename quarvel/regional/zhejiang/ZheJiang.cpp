@@ -6,6 +6,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
+#include "common/screen/PassProgress.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
 #include "quarvel/link/MeterCodec.h"
@@ -353,8 +354,14 @@ void CZheJiang::clearItemFields(int item) {
 
 void CZheJiang::readPass() {
     const CycleSettings settings = CycleSettings::read();
+    int total = 0;
+    for (int i = 0; i <= kLastReadItem; ++i)
+        if (m_items[static_cast<std::size_t>(i)]) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i <= kLastReadItem && !StopRequested(); ++i) {
         if (!m_items[static_cast<std::size_t>(i)]) continue;
+        progress.item(done++);
         clearItemFields(i);
         const ReadItem& item = kReadItems[i];
         const Bytes data = {static_cast<std::uint8_t>(item.di & 0xFF),
@@ -464,9 +471,15 @@ void CZheJiang::writePass() {
     WriteGuard guard;
     if (!guard.confirmWrite(m_header, QStringLiteral("现在准备写数据，确定吗？"))) return;
     const CycleSettings settings = CycleSettings::read();
+    int total = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_items[static_cast<std::size_t>(i)] && !itemWriteName(i).isEmpty()) ++total;
+    screen::PassProgress progress(total);
+    int done = 0;
     for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
         const QString name = itemWriteName(i);
         if (!m_items[static_cast<std::size_t>(i)] || name.isEmpty()) continue;
+        progress.item(done++);
         const Bytes value = writeData(i);
         Bytes data;
         data.reserve(2 + m_passwordBlock.size() + value.size());
