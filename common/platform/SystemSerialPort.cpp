@@ -26,6 +26,7 @@ public:
                 m_port = std::make_unique<NetworkSerialPort>(m_hooks);
             else
                 m_port = std::make_unique<PosixSerialPort>();
+            m_port->setSettingsPlace(m_place);
         }
         if (!m_port->open(name)) return false;
         if (m_hooks.opened) m_hooks.opened(name);
@@ -38,6 +39,9 @@ public:
     bool getLine(LineSettings& out) override { return m_port ? m_port->getLine(out) : none(); }
     bool setLine(const LineSettings& s) override { return m_port ? m_port->setLine(s) : none(); }
     bool writeByte(std::uint8_t byte) override { return m_port ? m_port->writeByte(byte) : none(); }
+    bool writeBytes(const Bytes& bytes) override {
+        return m_port ? m_port->writeBytes(bytes) : none();
+    }
     ReadResult readByte(std::uint8_t& byte) override {
         return m_port ? m_port->readByte(byte) : ReadResult::Error;
     }
@@ -53,6 +57,9 @@ public:
         if (m_port) m_port->purgeOutput();
     }
     bool drain() override { return m_port ? m_port->drain() : none(); }
+    bool drainWithin(int timeoutMs, const std::function<bool()>& stopped) override {
+        return m_port ? m_port->drainWithin(timeoutMs, stopped) : none();
+    }
     int takeParityErrors() override { return m_port ? m_port->takeParityErrors() : 0; }
     void clearErrors() override {
         if (m_port) m_port->clearErrors();
@@ -61,6 +68,10 @@ public:
         return m_port ? m_port->lastError() : QStringLiteral("the serial port is not open");
     }
     QString note() const override { return m_port ? m_port->note() : QString(); }
+    void setSettingsPlace(const QString& place) override {
+        m_place = place;
+        if (m_port) m_port->setSettingsPlace(place);
+    }
 
 private:
     static bool none() { return false; }
@@ -68,6 +79,7 @@ private:
     PortWaitHooks m_hooks;
     std::unique_ptr<SerialPort> m_port;
     bool m_network = false;
+    QString m_place;
 };
 
 }  // namespace
