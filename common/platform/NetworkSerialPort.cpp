@@ -513,17 +513,7 @@ bool NetworkSerialPort::setLine(const LineSettings& settings) {
 }
 
 bool NetworkSerialPort::writeByte(std::uint8_t byte) {
-    if (!isOpen()) return notOpen();
-    const std::uint8_t escaped[] = {byte, byte};
-    if (!sendRaw(escaped, m_telnet && byte == IAC ? 2 : 1)) return false;
-    // The server's transmitter sends the bytes one after the other at the line's rate.
-    if (m_line.baud > 0) {
-        const int bits = 1 + m_line.dataBits + (m_line.parity == Parity::None ? 0 : 1) +
-                         (m_line.stopBits == StopBits::One ? 1 : 2);
-        const std::int64_t byteUs = 1000000LL * bits / m_line.baud;
-        m_lineFreeAtUs = std::max(m_lineFreeAtUs, nowUs()) + byteUs;
-    }
-    return true;
+    return writeBytes(Bytes{byte});
 }
 
 bool NetworkSerialPort::writeBytes(const Bytes& bytes) {

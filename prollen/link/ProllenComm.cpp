@@ -227,24 +227,25 @@ int CProllenComm::SendFrame(const Bytes& bytes, int count) {
     // a late wake-up is made up by the next wait instead of adding up; a Stop
     // between two bytes cuts the request there.
     // Without a pause the frame goes out in one write (one packet on a network port).
+    const auto writeFailed = [&] {
+        m_port.clearErrors();
+        // A server that closed the connection: connect again next time.
+        if (m_networkPort && !m_port.isOpen()) m_reopen = true;
+        reportWriteFailure();
+        m_port.setDtr(false);
+        return 0;
+    };
     const std::int64_t start = m_clock.tickMs();
-    const bool wholeWrite = pause <= 0;
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (i > 0 && !waitUntil(start + static_cast<std::int64_t>(i) * pause))
-            return cutSend(written, whole);
-        if (wholeWrite ? !m_port.writeBytes(frame) : !m_port.writeByte(frame[i])) {
-            m_port.clearErrors();
-            // A server that closed the connection: connect again next time.
-            if (m_networkPort && !m_port.isOpen()) m_reopen = true;
-            reportWriteFailure();
-            m_port.setDtr(false);
-            return 0;
+    if (pause <= 0) {
+        if (!m_port.writeBytes(frame)) return writeFailed();
+        written.insert(written.end(), frame.begin(), frame.end());
+    } else {
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            if (i > 0 && !waitUntil(start + static_cast<std::int64_t>(i) * pause))
+                return cutSend(written, whole);
+            if (!m_port.writeByte(frame[i])) return writeFailed();
+            written.push_back(frame[i]);
         }
-        if (wholeWrite) {
-            written.insert(written.end(), frame.begin(), frame.end());
-            break;
-        }
-        written.push_back(frame[i]);
     }
     // A Stop in the pause after the last byte leaves the frame whole.
     waitUntil(start + static_cast<std::int64_t>(frame.size()) * pause);

@@ -7,24 +7,8 @@
 #include "Quarvel.h"
 #include "common/platform/SettingsStore.h"
 #include "common/screen_qt/SettingsWarning.h"
+#include "common/screen_qt/HelpOrVersion.h"
 #include "common/screen_qt/StartTrace.h"
-
-namespace {
-
-// --help and --version are answered before the window system starts, so they work
-// without a display.
-bool asksHelpOrVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--") return false;
-        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
-            arg == "--version")
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     screenqt::startMark("main");
@@ -55,7 +39,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("A saved traffic file to show."),
                                  QStringLiteral("[file]"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QP_VERSION));
-    if (asksHelpOrVersion(argc, argv)) {
+    if (screenqt::asksHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("quarvel"));
         parser.process(core);  // prints the help or the version and exits
