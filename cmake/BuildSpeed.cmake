@@ -1,6 +1,7 @@
-# Build speed, kept out of the folders' own lists: a faster linker, and precompiled
-# headers that every target shares (applied at the end of the top-level list to
-# whatever targets the folders made, so a new test program gets them too).
+# Build speed, kept out of the folders' own lists: a faster linker, precompiled
+# headers that every target shares, moc only where a class needs it, and test code
+# optimised lightly (all applied at the end of the top-level list to whatever
+# targets the folders made, so a new test program gets them too).
 
 option(QP_FAST_LINKER "Link with lld, or gold, when the compiler takes it" ON)
 if(QP_FAST_LINKER)
@@ -28,11 +29,22 @@ if(QP_PCH)
     add_compile_options(-Winvalid-pch)
 endif()
 
+# Test programs check behaviour, not speed: -O1 compiles them in two thirds of the
+# time -O2 takes. The code under test keeps the build type's optimisation.
+function(qp_optimise_as_test target)
+    if(NOT QP_SANITIZE)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    endif()
+endfunction()
+
 # One header set per kind of target; each is compiled once, by its provider target.
 function(qp_add_pch_provider name)
     cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_provider.cpp)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    if(name MATCHES "_test$")
+        qp_optimise_as_test(${name})
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
@@ -80,11 +92,61 @@ endfunction()
 # Targets that link Qt Widgets (directly or through these libraries) take the GUI set.
 set(QP_GUI_LIBRARIES Qt6::Widgets screenqt quarvel_shell prollen_shell)
 
-function(qp_apply_pch)
+# Whether any source of the target, or the header beside it, declares a class moc
+# must see; every other target skips the moc step (and its compiled stub).
+function(qp_needs_moc target out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(${out} FALSE PARENT_SCOPE)
+    foreach(source ${sources})
+        if(NOT source MATCHES "\\.(cpp|cc|cxx|h|hpp)$" OR source MATCHES "^\\$<")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${dir}/${source}")
+        endif()
+        string(REGEX REPLACE "\\.[^.]*$" ".h" header "${source}")
+        foreach(file "${source}" "${header}")
+            if(EXISTS "${file}")
+                file(STRINGS "${file}" lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+                if(lines)
+                    set(${out} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+function(qp_tune_targets)
+    qp_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    foreach(target ${targets})
+        if(target MATCHES "^qp_pch_")
+            continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            qp_needs_moc(${target} moc)
+            if(NOT moc)
+                set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+            endif()
+        endif()
+        get_target_property(libraries ${target} LINK_LIBRARIES)
+        if(libraries MATCHES "GTest::")
+            qp_optimise_as_test(${target})
+        endif()
+    endforeach()
+    qp_apply_pch("${targets}")
+endfunction()
+
+function(qp_apply_pch targets)
     if(NOT QP_PCH)
         return()
     endif()
-    qp_collect_targets(${PROJECT_SOURCE_DIR} targets)
     foreach(target ${targets})
         if(target MATCHES "^qp_pch_")
             continue()
