@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh "$@"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300
+# Most tests wait on a line or a timer rather than compute, so three run per core;
+# TEST_JOBS sets another number (the sanitizer build, whose tests compute more).
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${TEST_JOBS:-$(( $(nproc) * 3 ))}" --timeout 300

@@ -29,6 +29,12 @@ if(QP_PCH)
     add_compile_options(-Winvalid-pch)
 endif()
 
+# A test program's files compiled in batches of eight, each batch as one file: the
+# headers they share are read and their common code generated once per batch, which
+# halves the tests' compile time. A test file's helpers therefore live in a namespace
+# of their own when another file of its program uses the same names.
+option(QP_UNITY_TESTS "Compile the files of each test program in batches" ON)
+
 # Test programs check behaviour, not speed: -O1 compiles them in two thirds of the
 # time -O2 takes. The code under test keeps the build type's optimisation.
 function(qp_optimise_as_test target)
@@ -138,6 +144,9 @@ function(qp_tune_targets)
         get_target_property(libraries ${target} LINK_LIBRARIES)
         if(libraries MATCHES "GTest::")
             qp_optimise_as_test(${target})
+            if(QP_UNITY_TESTS)
+                set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+            endif()
         endif()
     endforeach()
     qp_apply_pch("${targets}")

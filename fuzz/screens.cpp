@@ -21,6 +21,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -221,10 +222,8 @@ void escape(screen::Screen& s) {
         }
 }
 
-void drive(screen::ScreenCatalog& catalog, FuzzedDataProvider& input) {
-    std::vector<screen::ScreenEntry> entries;
-    for (screen::ScreenEntry& e : catalog.entries())
-        if (e.available()) entries.push_back(std::move(e));
+void drive(screen::ScreenCatalog& catalog, const std::vector<screen::ScreenEntry>& entries,
+           FuzzedDataProvider& input) {
     if (entries.empty()) return;
     const screen::ScreenEntry& entry =
         entries[input.ConsumeIntegralInRange<std::size_t>(0, entries.size() - 1)];
@@ -235,64 +234,107 @@ void drive(screen::ScreenCatalog& catalog, FuzzedDataProvider& input) {
     if (entry.closed) entry.closed(shown);
 }
 
-// Each run makes its program's line, link and catalog afresh, so a run depends on its
-// input alone (kept across runs, the link's traffic log would grow at every run and
-// set off the leak check each time).
-struct QuarvelRun {
-    QuarvelRun() : host(meter), line(clock), sound(clock) {
-        line.attach(&meter);
-        comm = std::make_unique<quarvel::CCommunication>(line.hostPort(), clock, settings, host, sound);
-        binding = std::make_unique<quarvel::CommBinding>(*comm);
-        comm->OpenPort();
-        catalog = std::make_unique<quarvel::QuarvelScreens>();
+// Settings that start empty at every run, so a run depends on its input alone.
+class FuzzSettings final : public platform::SettingsStore {
+public:
+    int readInt(const QString& section, const QString& key, int def) override {
+        const auto it = m_values.find({section, key});
+        if (it == m_values.end()) return def;
+        bool ok = false;
+        const int value = it->second.toInt(&ok);
+        return ok ? value : def;
     }
-    ~QuarvelRun() {
-        catalog.reset();
-        binding.reset();
-        comm.reset();
-        line.attach(nullptr);
+    QString readText(const QString& section, const QString& key, const QString& def) override {
+        const auto it = m_values.find({section, key});
+        return it == m_values.end() ? def : it->second;
+    }
+    bool writeInt(const QString& section, const QString& key, int value) override {
+        m_values[{section, key}] = QString::number(value);
+        return true;
+    }
+    bool writeText(const QString& section, const QString& key, const QString& value) override {
+        m_values[{section, key}] = value;
+        return true;
+    }
+    bool contains(const QString& section, const QString& key) override {
+        return m_values.count({section, key}) > 0;
+    }
+    void clear() { m_values.clear(); }
+
+private:
+    std::map<std::pair<QString, QString>, QString> m_values;
+};
+
+// A program's line, link and catalog, made once and kept, as the program keeps them
+// while it runs (building every screen at each run would cost more than the run).
+// What a run leaves behind (settings, bytes still on the line, logs) is cleared after
+// it, so runs stay independent and each frees what it allocated.
+struct Line {
+    Line() : host(meter), line(clock) { line.attach(&meter); }
+    ~Line() { line.attach(nullptr); }
+    void start(FuzzedDataProvider& input) {
+        meter.start(input);
+        host.start(input);
+    }
+    void finish() {
+        clock.advance(600000);  // whatever is still on its way has arrived
+        line.hostPort().purgeInput();
+        line.clearHistory();
+        settings.clear();
     }
     platform::VirtualClock clock;
-    platform::MemorySettingsStore settings;
+    FuzzSettings settings;
     FuzzMeter meter;
     FuzzHost host;
     platform::MemoryLine line;
-    platform::SilentSound sound;
-    std::unique_ptr<quarvel::CCommunication> comm;
-    std::unique_ptr<quarvel::CommBinding> binding;
-    std::unique_ptr<quarvel::QuarvelScreens> catalog;
 };
 
-struct ProllenRun {
-    ProllenRun() : host(meter), line(clock) {
-        line.attach(&meter);
-        comm = std::make_unique<prollen::CProllenComm>(line.hostPort(), clock, settings, host);
-        binding = std::make_unique<prollen::ProllenBinding>(*comm);
-        comm->OpenPort();
-        catalog = std::make_unique<prollen::ProllenCatalog>(*comm);
-    }
-    ~ProllenRun() {
-        catalog.reset();
-        binding.reset();
-        comm.reset();
-        line.attach(nullptr);
-    }
-    platform::VirtualClock clock;
-    platform::MemorySettingsStore settings;
-    FuzzMeter meter;
-    FuzzHost host;
-    platform::MemoryLine line;
-    std::unique_ptr<prollen::CProllenComm> comm;
-    std::unique_ptr<prollen::ProllenBinding> binding;
-    std::unique_ptr<prollen::ProllenCatalog> catalog;
-};
-
-template <typename Run>
-void runOn(Run& run, FuzzedDataProvider& input) {
-    run.meter.start(input);
-    run.host.start(input);
-    drive(*run.catalog, input);
+std::vector<screen::ScreenEntry> available(screen::ScreenCatalog& catalog) {
+    std::vector<screen::ScreenEntry> entries;
+    for (screen::ScreenEntry& e : catalog.entries())
+        if (e.available()) entries.push_back(std::move(e));
+    return entries;
 }
+
+struct QuarvelRun : Line {
+    QuarvelRun()
+        : sound(clock),
+          comm(line.hostPort(), clock, settings, host, sound),
+          binding(comm),
+          entries(available(catalog)) {
+        comm.OpenPort();
+    }
+    void run(FuzzedDataProvider& input) {
+        start(input);
+        drive(catalog, entries, input);
+        finish();
+        comm.ClearTrafficLog();
+    }
+    platform::SilentSound sound;
+    quarvel::CCommunication comm;
+    quarvel::CommBinding binding;
+    quarvel::QuarvelScreens catalog;
+    std::vector<screen::ScreenEntry> entries;
+};
+
+struct ProllenRun : Line {
+    ProllenRun()
+        : comm(line.hostPort(), clock, settings, host),
+          binding(comm),
+          catalog(comm),
+          entries(available(catalog)) {
+        comm.OpenPort();
+    }
+    void run(FuzzedDataProvider& input) {
+        start(input);
+        drive(catalog, entries, input);
+        finish();
+    }
+    prollen::CProllenComm comm;
+    prollen::ProllenBinding binding;
+    prollen::ProllenCatalog catalog;
+    std::vector<screen::ScreenEntry> entries;
+};
 
 }  // namespace
 
@@ -302,13 +344,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
 
+    static QuarvelRun quarvel;
+    static ProllenRun prollen;
+
     FuzzedDataProvider input(data, size);
-    if (input.ConsumeBool()) {
-        QuarvelRun run;
-        runOn(run, input);
-    } else {
-        ProllenRun run;
-        runOn(run, input);
-    }
+    if (input.ConsumeBool())
+        quarvel.run(input);
+    else
+        prollen.run(input);
     return 0;
 }

@@ -361,6 +361,11 @@ QStringList CCommunication::TrafficLog() const {
     return m_log;
 }
 
+void CCommunication::ClearTrafficLog() {
+    std::lock_guard lock(m_logMutex);
+    m_log.clear();
+}
+
 Bytes CCommunication::CheckReply() {
     const Bytes reply = ReceiveFrame();
     // A reply cut short by Stop is not judged: the pass ends here.

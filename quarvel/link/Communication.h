@@ -108,6 +108,8 @@ public:
 
     // A copy of the traffic log, oldest line first.
     QStringList TrafficLog() const;
+    // Starts the traffic log afresh.
+    void ClearTrafficLog();
 
     platform::SerialPort& port() { return m_port; }
     platform::Clock& clock() { return m_clock; }

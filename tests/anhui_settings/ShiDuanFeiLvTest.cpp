@@ -3,7 +3,7 @@
 #include "SettingsFixture.h"
 #include "quarvel/anhui/AnHuiShiDuanFeiLv.h"
 
-namespace anhui_settings_test {
+namespace anhui_settings_test::tariffs {
 namespace {
 
 using anhui_test::ScreenDriver;
@@ -299,4 +299,4 @@ TEST_F(ShiDuanFeiLvTest, UsesTheHandedOverPassword) {
 }
 
 }  // namespace
-}  // namespace anhui_settings_test
+}  // namespace anhui_settings_test::tariffs

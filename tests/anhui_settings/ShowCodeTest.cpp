@@ -4,7 +4,7 @@
 #include "quarvel/anhui/AnHuiReadScreen.h"
 #include "quarvel/anhui/AnHuiShowCode.h"
 
-namespace anhui_settings_test {
+namespace anhui_settings_test::show_code {
 namespace {
 
 using anhui_test::ScreenDriver;
@@ -135,4 +135,4 @@ TEST_F(ShowCodeTest, SelectAllTogglesEveryBox) {
 }
 
 }  // namespace
-}  // namespace anhui_settings_test
+}  // namespace anhui_settings_test::show_code

@@ -3,7 +3,7 @@
 #include "quarvel/anhui/AnHuiReadScreen.h"
 #include "quarvel/anhui/AnHuiTiaoXingMa.h"
 
-namespace anhui_settings_test {
+namespace anhui_settings_test::barcode {
 namespace {
 
 using anhui_test::ScreenDriver;
@@ -180,4 +180,4 @@ TEST_F(TiaoXingMaTest, AShortRecordIsAnErrorAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace anhui_settings_test
+}  // namespace anhui_settings_test::barcode

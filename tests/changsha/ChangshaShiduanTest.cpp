@@ -1,7 +1,7 @@
 #include "ChangshaFixture.h"
 #include "quarvel/regional/changsha/Changsha.h"
 
-namespace changsha_test {
+namespace changsha_test::shiduan {
 namespace {
 
 const QString kRun = QStringLiteral("通信");
@@ -339,9 +339,9 @@ TEST_F(ShiduanTest, DayTableListWithoutAChoiceSendsNothingForItsItem) {
 }
 
 }  // namespace
-}  // namespace changsha_test
+}  // namespace changsha_test::shiduan
 
-namespace changsha_test {
+namespace changsha_test::shiduan {
 namespace {
 
 // The window writes to the header it was handed: a broadcast one is named in the
@@ -361,4 +361,4 @@ TEST_F(ChangshaFixture, ShiduanWriteToTheBroadcastAddressIsAskedFirst) {
 }
 
 }  // namespace
-}  // namespace changsha_test
+}  // namespace changsha_test::shiduan

@@ -1,7 +1,7 @@
 #include "ChangshaFixture.h"
 #include "quarvel/regional/changsha/Changsha.h"
 
-namespace changsha_test {
+namespace changsha_test::time_extension {
 namespace {
 
 const QString kRun = QStringLiteral("通    信");
@@ -106,4 +106,4 @@ TEST_F(EventsTest, SelectAllTicksAllTwentyFourAndAListWithoutAChoiceReadsNoRecor
 }
 
 }  // namespace
-}  // namespace changsha_test
+}  // namespace changsha_test::time_extension

@@ -4,7 +4,7 @@
 
 using platform::Bytes;
 
-namespace link_test {
+namespace link_test::timing {
 namespace {
 
 const QString kTimeout = QStringLiteral("超时！");
@@ -104,4 +104,4 @@ TEST_F(LinkTiming, SendingPacesEveryByteWithTheByteDelayReadAtEachSend) {
 }
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::timing

@@ -8,7 +8,7 @@
 
 using platform::Bytes;
 
-namespace link_test {
+namespace link_test::waits {
 namespace {
 
 const QString kTimeout = QStringLiteral("超时！");
@@ -350,4 +350,4 @@ TEST_F(LinkWaits, APortThatCannotSendEndsThePassNamingTheDevice) {
 }
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::waits

@@ -13,7 +13,7 @@
 
 using platform::Bytes;
 
-namespace link_test {
+namespace link_test::pty {
 namespace {
 
 // Read 9010 from meter 000000001234 with the default preamble.
@@ -166,4 +166,4 @@ TEST(PtyGarbage, EachRequestEndsWithinTwiceTheTimeoutBudgetPlusOneSecond) {
 }
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::pty

@@ -6,7 +6,7 @@
 using platform::Bytes;
 using quarvel::ReplyKind;
 
-namespace link_test {
+namespace link_test::reply_check {
 namespace {
 
 using Tones = std::vector<std::pair<int, int>>;
@@ -153,4 +153,4 @@ TEST(ReplyOutcome, AFrameTooShortForItsCodeShowsNothing) {
 }
 
 }  // namespace
-}  // namespace link_test
+}  // namespace link_test::reply_check

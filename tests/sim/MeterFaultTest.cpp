@@ -1,7 +1,7 @@
 // Misbehaviour on request: what goes on the line and when.
 #include "SimFixture.h"
 
-namespace sim_test {
+namespace sim_test::faults {
 namespace {
 
 const Bytes kRead9010 = {0x68, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -133,4 +133,4 @@ TEST_F(MeterFaultTest, NextFaultWaitsForARequestThatIsAnswered) {
 }
 
 }  // namespace
-}  // namespace sim_test
+}  // namespace sim_test::faults

@@ -12,7 +12,7 @@
 #include "sim/MeterSim.h"
 #include "sim/PtyMeterServer.h"
 
-namespace sim_test {
+namespace sim_test::pty_server {
 namespace {
 
 using platform::Bytes;
@@ -95,4 +95,4 @@ TEST(PtyMeterServerTest, LeavesAnExistingFileAlone) {
 }
 
 }  // namespace
-}  // namespace sim_test
+}  // namespace sim_test::pty_server
