@@ -165,8 +165,7 @@ private:
 
 // Ticks boxes and picks radio and list entries as the input says, each through its
 // change hook as a window would, leaving greyed and shown-only controls alone.
-void setControls(screen::Screen& s, FuzzedDataProvider& input) {
-    const std::vector<screen::Control> controls = s.controls();
+void setControls(const std::vector<screen::Control>& controls, FuzzedDataProvider& input) {
     for (const screen::Control& c : controls) {
         if (!c.visible || !c.isEnabled()) continue;
         if (c.kind == screen::ControlKind::Check && c.checked) {
@@ -186,14 +185,16 @@ void setControls(screen::Screen& s, FuzzedDataProvider& input) {
 }
 
 // Presses buttons of a shown screen; a child window is entered, used and closed.
+// The controls and buttons are taken once per opening, as a window builds them.
 // Returns false once a button closed the screen.
 bool useScreen(screen::Screen& s, FuzzedDataProvider& input, int depth) {
     s.opening();
-    setControls(s, input);
+    const std::vector<screen::Control> controls = s.controls();
+    const std::vector<screen::Button> buttons = s.buttons();
+    setControls(controls, input);
+    if (buttons.empty()) return true;
     const int presses = input.ConsumeIntegralInRange<int>(1, kMaxPresses);
     for (int p = 0; p < presses && input.remaining_bytes() > 0; ++p) {
-        const std::vector<screen::Button> buttons = s.buttons();
-        if (buttons.empty()) return true;
         const screen::Button& button =
             buttons[input.ConsumeIntegralInRange<std::size_t>(0, buttons.size() - 1)];
         if (button.role == screen::ButtonRole::OpenChild) {
@@ -206,7 +207,7 @@ bool useScreen(screen::Screen& s, FuzzedDataProvider& input, int depth) {
         }
         if (button.handler) button.handler();
         if (button.role == screen::ButtonRole::Close) return false;
-        if (input.ConsumeBool()) setControls(s, input);
+        if (input.ConsumeBool()) setControls(controls, input);
     }
     return true;
 }
@@ -337,6 +338,26 @@ struct ProllenRun : Line {
 };
 
 }  // namespace
+
+// Run options this target is made for, placed before the caller's own (a later flag
+// wins, so the command line can still set them):
+// - the plain schedule (-entropic=0): entropic's per-feature bookkeeping took a third
+//   of every run here, whose runs touch thousands of features each;
+// - no leak check after each input (-detect_leaks=0): the screens keep their values
+//   between runs, as in the programs, so an input often allocates more than it frees
+//   without leaking, and each such input was run again under a heap scan. LeakSanitizer
+//   still checks the whole heap when the process ends.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char entropic[] = "-entropic=0";
+    static char leaks[] = "-detect_leaks=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + (*argc > 0 ? 1 : 0), {entropic, leaks});
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static int argc = 1;

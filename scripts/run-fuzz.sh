@@ -33,9 +33,11 @@ each=$(( total / ${#targets[@]} ))
 [ "$each" -lt 5 ] && each=5
 
 # A smaller quarantine than ASan's 256 MB keeps the many small allocations of
-# Qt texts from touching fresh pages at every run, and eight frames per allocation
-# stack (instead of 30) keep recording them cheap; options given by the caller win.
-export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Qt texts from touching fresh pages at every run, and no allocation stacks are
+# recorded (recording them took a sixth of a screen run): a found crash is run again
+# by hand, `build-fuzz/fuzz/fuzz_NAME CRASH_FILE`, for the report with them.
+# Options given by the caller win.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build_dir/crashes"
 status=0

@@ -73,11 +73,19 @@ QStringList presentSerialDevices(const QString& devRoot) {
     for (const QString& name :
          sorted(byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)))
         found << byId.filePath(name);
+    // One pass over the folder, then USB adapters, USB modems and built-in ports in turn.
     const QDir dev(devRoot);
-    for (const char* pattern : {"ttyUSB*", "ttyACM*", "ttyS*"}) {
-        const QStringList names = dev.entryList({QString::fromLatin1(pattern)},
-                                                QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : sorted(names)) found << dev.filePath(name);
+    const QStringList stems{QStringLiteral("ttyUSB"), QStringLiteral("ttyACM"),
+                            QStringLiteral("ttyS")};
+    QStringList patterns;
+    for (const QString& stem : stems) patterns << stem + QLatin1Char('*');
+    const QStringList names =
+        dev.entryList(patterns, QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& stem : stems) {
+        QStringList ofStem;
+        for (const QString& name : names)
+            if (name.startsWith(stem)) ofStem << name;
+        for (const QString& name : sorted(ofStem)) found << dev.filePath(name);
     }
 #else
     Q_UNUSED(devRoot);

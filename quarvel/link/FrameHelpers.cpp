@@ -64,7 +64,9 @@ CheckedReply CCommunication::CheckReplyBytes(const Bytes& reply) {
 }
 
 QString ByteToHexText(std::uint8_t byte) {
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const QChar text[2] = {QLatin1Char(kDigits[byte >> 4]), QLatin1Char(kDigits[byte & 0x0F])};
+    return QString(text, 2);
 }
 
 QString ReplyByteToHex(std::uint8_t byte) {

@@ -62,6 +62,7 @@ QString CCommDlg1::escapeButton() const {
 
 void CCommDlg1::opening() {
     m_confirmed = false;
+    m_present.reset();
     m_port = indexOrNone(readKey("COMPORT", 0) - 1, kPorts);
     const int baud = readKey("BAUD", 0);
     m_baud = 0;
@@ -143,8 +144,8 @@ std::vector<Control> CCommDlg1::controls() {
     QStringList stored;
     for (int i = 0; i < kPorts; ++i)
         stored << platform::deviceForPort(g_comm->settings(), kSection, i + 1);
-    const QStringList present =
-        platform::deviceChoicesWithNetwork(platform::presentSerialDevices(), stored);
+    if (!m_present) m_present = platform::presentSerialDevices();
+    const QStringList present = platform::deviceChoicesWithNetwork(*m_present, stored);
     for (int i = 0; i < kPorts; ++i) {
         Control device{.caption = QStringLiteral("COM%1").arg(i + 1),
                        .group = QStringLiteral("串口设备"),

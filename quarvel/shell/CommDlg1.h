@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 #include "common/screen/Screen.h"
 
@@ -53,6 +55,9 @@ public:
     int m_failureCount = 1;
     bool m_alarmBeep = false;
     std::array<QString, kPorts> m_devices;  // device of COM1..COM7
+    // The serial devices present, looked up once per opening (not at every
+    // rebuild of the controls).
+    std::optional<QStringList> m_present;
 
 private:
     bool m_confirmed = false;

@@ -56,8 +56,8 @@ std::vector<screen::Control> CPortSettings::controls() {
     QStringList stored;
     for (int i = 0; i < static_cast<int>(m_devices.size()); ++i)
         stored << platform::deviceForPort(m_comm.settings(), kSection, i + 1);
-    const QStringList present =
-        platform::deviceChoicesWithNetwork(platform::presentSerialDevices(), stored);
+    if (!m_present) m_present = platform::presentSerialDevices();
+    const QStringList present = platform::deviceChoicesWithNetwork(*m_present, stored);
     for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
         screen::Control device{.caption = kPorts[i],
                                .group = QStringLiteral("串口设备"),
@@ -79,6 +79,7 @@ std::vector<screen::Button> CPortSettings::buttons() {
 }
 
 void CPortSettings::opening() {
+    m_present.reset();
     int port = m_comm.readInt(QStringLiteral("COMPORT"), 1);
     m_port = (port >= 1 && port <= 4) ? port - 1 : 0;
     m_baud = indexOf(kBauds, m_comm.readInt(QStringLiteral("BAUD"), 1200));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 #include "common/screen/Screen.h"
 
@@ -30,6 +32,9 @@ public:
     int m_parity = -1;
     // The device each of COM1..COM4 means (section "test", keys "COM1".."COM4").
     std::array<QString, 4> m_devices;
+    // The serial devices present, looked up once per opening (not at every
+    // rebuild of the controls).
+    std::optional<QStringList> m_present;
 
 private:
     CProllenComm& m_comm;
