@@ -223,8 +223,8 @@ void escape(screen::Screen& s) {
         }
 }
 
-void drive(screen::ScreenCatalog& catalog, const std::vector<screen::ScreenEntry>& entries,
-           FuzzedDataProvider& input) {
+void driveScreen(screen::ScreenCatalog& catalog,
+                 const std::vector<screen::ScreenEntry>& entries, FuzzedDataProvider& input) {
     if (entries.empty()) return;
     const screen::ScreenEntry& entry =
         entries[input.ConsumeIntegralInRange<std::size_t>(0, entries.size() - 1)];
@@ -273,9 +273,13 @@ private:
 struct Line {
     Line() : host(meter), line(clock) { line.attach(&meter); }
     ~Line() { line.attach(nullptr); }
-    void start(FuzzedDataProvider& input) {
+    // One run on a screen of the catalog, then the clearing up.
+    void drive(screen::ScreenCatalog& catalog, const std::vector<screen::ScreenEntry>& entries,
+               FuzzedDataProvider& input) {
         meter.start(input);
         host.start(input);
+        driveScreen(catalog, entries, input);
+        finish();
     }
     void finish() {
         clock.advance(600000);  // whatever is still on its way has arrived
@@ -306,9 +310,7 @@ struct QuarvelRun : Line {
         comm.OpenPort();
     }
     void run(FuzzedDataProvider& input) {
-        start(input);
         drive(catalog, entries, input);
-        finish();
         comm.ClearTrafficLog();
     }
     platform::SilentSound sound;
@@ -326,11 +328,7 @@ struct ProllenRun : Line {
           entries(available(catalog)) {
         comm.OpenPort();
     }
-    void run(FuzzedDataProvider& input) {
-        start(input);
-        drive(catalog, entries, input);
-        finish();
-    }
+    void run(FuzzedDataProvider& input) { drive(catalog, entries, input); }
     prollen::CProllenComm comm;
     prollen::ProllenBinding binding;
     prollen::ProllenCatalog catalog;

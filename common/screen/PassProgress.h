@@ -63,4 +63,20 @@ private:
     bool m_shown = false;
 };
 
+// Runs the items among 0..count-1 that `picked` chooses, in order, with the pass's
+// progress counted over those alone; stops before the next item once `stopped` says so.
+template <typename Picked, typename Stopped, typename Run>
+void runPickedItems(int count, const Picked& picked, const Stopped& stopped, const Run& run) {
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        if (picked(i)) ++total;
+    PassProgress progress(total);
+    int done = 0;
+    for (int i = 0; i < count && !stopped(); ++i) {
+        if (!picked(i)) continue;
+        progress.item(done++);
+        run(i);
+    }
+}
+
 }  // namespace screen

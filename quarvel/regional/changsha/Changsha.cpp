@@ -292,16 +292,8 @@ void CChangsha::readPass() {
         if (i == kTotalItem) return month.total != 0;
         return month.rates[i - kFirstRateItem] != 0;
     };
-    int total = 0;
-    for (int i = 0; i < kItemCount; ++i)
-        if (sends(i)) ++total;
-    screen::PassProgress progress(total);
-    int done = 0;
-    for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
-        if (!sends(i)) continue;
-        progress.item(done++);
-        readItem(i, settings);
-    }
+    screen::runPickedItems(kItemCount, sends, StopRequested,
+                           [&](int i) { readItem(i, settings); });
     showFields();
 }
 

@@ -273,25 +273,18 @@ void CChangshaShiduan::readPass() {
         if (!m_items[static_cast<std::size_t>(i)] || !kItems[i].readName) return false;
         return i != kDayTableItem || (m_dayTable >= 0 && m_dayTable < kDayTables);
     };
-    int total = 0;
-    for (int i = 0; i < kItemCount; ++i)
-        if (sends(i)) ++total;
-    screen::PassProgress progress(total);
-    int done = 0;
-    for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
+    screen::runPickedItems(kItemCount, sends, StopRequested, [&](int i) {
         const ItemDef& item = kItems[i];
-        if (!sends(i)) continue;
-        progress.item(done++);
         if (i == kDayTableItem) {
             for (int k = 0; k < 10; ++k) field(kPeriod + k).clear();
             for (int k = 1; k <= 10 && !StopRequested(); ++k)
                 run(PeriodIdentifier(m_dayTable, k), item.readName);
-            continue;
+            return;
         }
         const int fields = item.di == kPrices ? 6 : 1;
         for (int f = 0; f < fields; ++f) field(item.field + f).clear();
         run(item.di, item.readName);
-    }
+    });
     showFields();
 }
 

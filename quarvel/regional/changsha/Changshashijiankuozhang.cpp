@@ -161,14 +161,7 @@ void CChangshashijiankuozhang::readPass() {
     const auto sends = [&](int i) {
         return m_items[static_cast<std::size_t>(i)] && (kItems[i].di != 0 || kindChosen);
     };
-    int total = 0;
-    for (int i = 0; i < kItemCount; ++i)
-        if (sends(i)) ++total;
-    screen::PassProgress progress(total);
-    int done = 0;
-    for (int i = 0; i < kItemCount && !StopRequested(); ++i) {
-        if (!sends(i)) continue;
-        progress.item(done++);
+    screen::runPickedItems(kItemCount, sends, StopRequested, [&](int i) {
         std::uint16_t di = kItems[i].di;
         if (di == 0) di = RecordIdentifier(kind, i - kFirstRecordItem);
         m_fields[static_cast<std::size_t>(i)].clear();
@@ -176,7 +169,7 @@ void CChangshashijiankuozhang::readPass() {
             BuildRequest(m_header, 0x01, IdentifierBytes(di), settings),
             kReading + Utf8(kItems[i].statusName), [this] { handleReply(); }, settings.successCount,
             settings.failureCount, settings.mlys);
-    }
+    });
     showFields();
 }
 
