@@ -1,10 +1,18 @@
 #include "PortNames.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 #include "SettingsStore.h"
 
@@ -19,6 +27,36 @@ constexpr int kHighestPort = 255;
 int usablePort(int portNumber) {
     return portNumber < 1 ? 1 : portNumber;
 }
+
+#ifndef Q_OS_WIN
+// Names in folder (ending in '/') that are not folders, keeping only those that
+// start with one of stems when any are given. One readdir pass: /dev is listed each
+// time a settings window opens, and a stat per entry there is wasted.
+QStringList entryNames(const QString& folder, std::initializer_list<const char*> stems) {
+    QStringList names;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        if (stems.size() > 0 &&
+            std::none_of(stems.begin(), stems.end(),
+                         [&](const char* stem) { return name.substr(0, std::strlen(stem)) == stem; }))
+            continue;
+        if (entry->d_type == DT_DIR) continue;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // A link to a folder is a folder; a link to nothing still names a device.
+            struct stat info {};
+            if (::stat((path + entry->d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+                continue;
+        }
+        names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+#endif
 
 }  // namespace
 
@@ -69,23 +107,18 @@ QStringList presentSerialDevices(const QString& devRoot) {
     };
     // by-id entries are links to the ttyUSB/ttyACM nodes; their names stay the same
     // whichever order adapters were plugged in.
-    const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
-    for (const QString& name :
-         sorted(byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)))
-        found << byId.filePath(name);
+    const QString root = devRoot.endsWith(QLatin1Char('/')) ? devRoot.chopped(1) : devRoot;
+    const QString byId = root + QStringLiteral("/serial/by-id/");
+    for (const QString& name : sorted(entryNames(byId, {}))) found << byId + name;
     // One pass over the folder, then USB adapters, USB modems and built-in ports in turn.
-    const QDir dev(devRoot);
-    const QStringList stems{QStringLiteral("ttyUSB"), QStringLiteral("ttyACM"),
-                            QStringLiteral("ttyS")};
-    QStringList patterns;
-    for (const QString& stem : stems) patterns << stem + QLatin1Char('*');
-    const QStringList names =
-        dev.entryList(patterns, QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& stem : stems) {
+    const QString dev = root + QLatin1Char('/');
+    const std::initializer_list<const char*> stems{"ttyUSB", "ttyACM", "ttyS"};
+    const QStringList names = entryNames(dev, stems);
+    for (const char* stem : stems) {
         QStringList ofStem;
         for (const QString& name : names)
-            if (name.startsWith(stem)) ofStem << name;
-        for (const QString& name : sorted(ofStem)) found << dev.filePath(name);
+            if (name.startsWith(QLatin1String(stem))) ofStem << name;
+        for (const QString& name : sorted(ofStem)) found << dev + name;
     }
 #else
     Q_UNUSED(devRoot);

@@ -184,10 +184,14 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
     };
 
     m_sentText.clear();
+    m_sentText.reserve(static_cast<qsizetype>(frame.size()) * 3);
     // Without a byte delay the frame goes out in one write (one packet on a network port).
     if (mode == SendMode::Whole || byteDelay <= 0) {
         if (!m_port.writeBytes(frame)) return refused();
-        for (const std::uint8_t byte : frame) m_sentText += QLatin1Char(' ') + ByteToHexText(byte);
+        for (const std::uint8_t byte : frame) {
+            m_sentText += QLatin1Char(' ');
+            AppendHexText(m_sentText, byte);
+        }
     } else {
         // Byte n goes out at start + n x ZJYS and the frame ends at start + size x
         // ZJYS, whatever each wake-up overslept. A Stop between two bytes cuts the
@@ -197,7 +201,8 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
             if (i > 0 && !WaitUntil(start + static_cast<std::int64_t>(i) * byteDelay))
                 return CutSend(frame, i);
             if (!m_port.writeByte(frame[i])) return refused();
-            m_sentText += QLatin1Char(' ') + ByteToHexText(frame[i]);
+            m_sentText += QLatin1Char(' ');
+            AppendHexText(m_sentText, frame[i]);
         }
         // A Stop in the pause after the last byte leaves the frame whole: the
         // receive that follows ends at once.
@@ -344,7 +349,10 @@ Bytes CCommunication::ReceiveFrame() {
 
     QString text;
     text.reserve(static_cast<qsizetype>(reply.size()) * 3);
-    for (const std::uint8_t byte : reply) text += ByteToHexText(byte) + QLatin1Char(' ');
+    for (const std::uint8_t byte : reply) {
+        AppendHexText(text, byte);
+        text += QLatin1Char(' ');
+    }
     LogTraffic(true, text);
     m_host.traffic(true, reply);
     return reply;

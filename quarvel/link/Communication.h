@@ -161,6 +161,8 @@ extern int g_alarmBeep;
 
 // Two upper-case hexadecimal digits ("0A", "FE").
 QString ByteToHexText(std::uint8_t byte);
+// Appends the same two digits to text, without a string of their own.
+void AppendHexText(QString& text, std::uint8_t byte);
 // Two lower-case hexadecimal digits of (byte - 0x33) mod 256.
 QString ReplyByteToHex(std::uint8_t byte);
 // "收到的数据有奇偶校验错：n 个字节": a reply with bytes that failed their parity check.

@@ -63,10 +63,18 @@ CheckedReply CCommunication::CheckReplyBytes(const Bytes& reply) {
     return {ReplyVerdict::Accepted, std::move(frame)};
 }
 
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+}
+
 QString ByteToHexText(std::uint8_t byte) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const QChar text[2] = {QLatin1Char(kDigits[byte >> 4]), QLatin1Char(kDigits[byte & 0x0F])};
+    const QChar text[2] = {QLatin1Char(kHexDigits[byte >> 4]), QLatin1Char(kHexDigits[byte & 0x0F])};
     return QString(text, 2);
+}
+
+void AppendHexText(QString& text, std::uint8_t byte) {
+    text += QLatin1Char(kHexDigits[byte >> 4]);
+    text += QLatin1Char(kHexDigits[byte & 0x0F]);
 }
 
 QString ReplyByteToHex(std::uint8_t byte) {

@@ -67,8 +67,8 @@ Bytes AddressBytes(const QString& paddedAddress) {
 QString AddressText(const Bytes& addressBytes) {
     if (addressBytes.size() != kAddressLength / 2) return {};
     QString text;
-    for (auto it = addressBytes.rbegin(); it != addressBytes.rend(); ++it)
-        text += ByteToHexText(*it);
+    text.reserve(kAddressLength);
+    for (auto it = addressBytes.rbegin(); it != addressBytes.rend(); ++it) AppendHexText(text, *it);
     return text;
 }
 

@@ -25,6 +25,10 @@ TEST(ByteTexts, UpperCaseForTrafficAndLowerCaseMinusOffsetForReplies) {
     EXPECT_EQ(quarvel::ByteToHexText(0x0A), "0A");
     EXPECT_EQ(quarvel::ByteToHexText(0xFE), "FE");
     EXPECT_EQ(quarvel::ByteToHexText(0x00), "00");
+    QString line = QStringLiteral("68 ");
+    quarvel::AppendHexText(line, 0x0A);
+    quarvel::AppendHexText(line, 0xFE);
+    EXPECT_EQ(line, "68 0AFE");
     EXPECT_EQ(quarvel::ReplyByteToHex(0x33), "00");
     EXPECT_EQ(quarvel::ReplyByteToHex(0x32), "ff");
     EXPECT_EQ(quarvel::ReplyByteToHex(0x45), "12");
