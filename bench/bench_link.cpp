@@ -6,8 +6,12 @@
 // Usage: bench_link [--load] [NAME...]   (no names: every scenario)
 //   --load  runs every scenario while a CPU-bound thread per core keeps the
 //           machine busy (in a child process, so its CPU time is not counted
-//           as the link's).
+//           as the link's). Each scenario's detail then also says how often a
+//           load thread was not run at all for 50 ms or more: on a virtual machine
+//           that is the host taking the core away, and a link thread waiting on
+//           that core wakes that much late, whatever it does.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -45,20 +51,59 @@ double WallSeconds() {
 
 namespace {
 
+// Gaps the load's threads saw, in memory shared with the load process: a thread
+// that only computes and finds the clock moved on by 50 ms or more between two
+// looks (a fraction of a millisecond apart) was not run for that long.
+struct Stalls {
+    std::atomic<unsigned long> count{0};
+    std::atomic<unsigned long> totalUs{0};
+    std::atomic<unsigned long> longestUs{0};
+};
+static_assert(std::atomic<unsigned long>::is_always_lock_free);
+
+constexpr long kStallUs = 50000;
+
+Stalls* SharedStalls() {
+    static Stalls* stalls = [] {
+        void* memory = mmap(nullptr, sizeof(Stalls), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : new (memory) Stalls;
+    }();
+    return stalls;
+}
+
+long MonotonicUs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+}
+
 // Starts a process that spins one thread per core until it is killed (or this
 // process ends); its pid, or -1.
 pid_t StartLoad(unsigned& threads) {
     threads = std::max(1u, std::thread::hardware_concurrency());
+    Stalls* stalls = SharedStalls();
     const pid_t pid = fork();
     if (pid != 0) return pid;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) _exit(0);
     std::atomic<unsigned long> sink{0};
-    auto spin = [&sink] {
+    auto spin = [&sink, stalls] {
         unsigned long x = 1;
+        long last = MonotonicUs();
         for (;;) {
-            for (int i = 0; i < 1000000; ++i) x = x * 6364136223846793005UL + 1442695040888963407UL;
+            for (int i = 0; i < 100000; ++i) x = x * 6364136223846793005UL + 1442695040888963407UL;
             sink.fetch_add(x, std::memory_order_relaxed);
+            const long now = MonotonicUs();
+            const long gap = now - last;
+            last = now;
+            if (!stalls || gap < kStallUs) continue;
+            stalls->count.fetch_add(1);
+            stalls->totalUs.fetch_add(static_cast<unsigned long>(gap));
+            unsigned long longest = stalls->longestUs.load();
+            while (static_cast<unsigned long>(gap) > longest &&
+                   !stalls->longestUs.compare_exchange_weak(longest, static_cast<unsigned long>(gap))) {
+            }
         }
     };
     std::vector<std::thread> pool;
@@ -108,9 +153,17 @@ int main(int argc, char** argv) {
     bench::AddSettingsScenarios(scenarios);
 
     std::vector<bench::ScenarioResult> results;
+    bench::Stalls* stalls = load ? bench::SharedStalls() : nullptr;
     for (const auto& scenario : scenarios) {
         if (!wanted.isEmpty() && !wanted.contains(scenario.name)) continue;
+        const unsigned long count = stalls ? stalls->count.load() : 0;
+        const unsigned long totalUs = stalls ? stalls->totalUs.load() : 0;
+        if (stalls) stalls->longestUs.store(0);
         results.push_back(scenario.run());
+        if (stalls)
+            std::printf("  load threads not run for >= 50 ms: %lu times, %.0f ms in all, longest %.0f ms\n",
+                        stalls->count.load() - count, (stalls->totalUs.load() - totalUs) / 1000.0,
+                        stalls->longestUs.load() / 1000.0);
         std::fflush(stdout);
     }
     bench::StopLoad(loadPid);

@@ -344,13 +344,16 @@ struct ProllenRun : Line {
 // - no leak check after each input (-detect_leaks=0): the screens keep their values
 //   between runs, as in the programs, so an input often allocates more than it frees
 //   without leaking, and each such input was run again under a heap scan. LeakSanitizer
-//   still checks the whole heap when the process ends.
+//   still checks the whole heap when the process ends;
+// - no rereading of the corpus folder every second (-reload=0): only another process
+//   fuzzing into the same folder would add to it, and rereading took a twentieth.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static std::vector<char*> args;
     static char entropic[] = "-entropic=0";
     static char leaks[] = "-detect_leaks=0";
+    static char reload[] = "-reload=0";
     args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + (*argc > 0 ? 1 : 0), {entropic, leaks});
+    args.insert(args.begin() + (*argc > 0 ? 1 : 0), {entropic, leaks, reload});
     args.push_back(nullptr);
     *argc = static_cast<int>(args.size()) - 1;
     *argv = args.data();

@@ -18,9 +18,9 @@ QDateTime SystemClock::nowUtc() { return QDateTime::currentDateTimeUtc(); }
 
 VirtualClock::VirtualClock(QDateTime startUtc) : m_utcAtZero(std::move(startUtc)) {}
 
+// Read at every step of every wait, so without the lock.
 std::int64_t VirtualClock::tickMs() {
-    std::lock_guard lock(m_mutex);
-    return m_tick;
+    return m_tick.load(std::memory_order_acquire);
 }
 
 void VirtualClock::sleepMs(std::int64_t ms) {
@@ -32,9 +32,10 @@ void VirtualClock::sleepMs(std::int64_t ms) {
 
 void VirtualClock::sleepUntilMs(std::int64_t tick) {
     std::lock_guard lock(m_mutex);
-    if (tick <= m_tick) return;
-    m_slept += tick - m_tick;
-    m_tick = tick;
+    const std::int64_t now = m_tick.load(std::memory_order_relaxed);
+    if (tick <= now) return;
+    m_slept += tick - now;
+    m_tick.store(tick, std::memory_order_release);
 }
 
 void VirtualClock::advance(std::int64_t ms) {
@@ -50,13 +51,13 @@ std::int64_t VirtualClock::sleptMs() const {
 
 QDateTime VirtualClock::nowUtc() {
     std::lock_guard lock(m_mutex);
-    return m_utcAtZero.addMSecs(m_tick);
+    return m_utcAtZero.addMSecs(m_tick.load(std::memory_order_relaxed));
 }
 
 bool VirtualClock::setSystemUtc(const QDateTime& utc) {
     if (!utc.isValid()) return false;
     std::lock_guard lock(m_mutex);
-    m_utcAtZero = utc.toUTC().addMSecs(-m_tick);
+    m_utcAtZero = utc.toUTC().addMSecs(-m_tick.load(std::memory_order_relaxed));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -58,8 +59,8 @@ public:
     std::int64_t sleptMs() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::int64_t m_tick = 0;
+    mutable std::mutex m_mutex;  // held for every change; the tick is read without it
+    std::atomic<std::int64_t> m_tick{0};
     std::int64_t m_slept = 0;
     QDateTime m_utcAtZero;
 };

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "common/screen/Controls.h"
 #include "common/screen/PassProgress.h"
@@ -19,6 +21,11 @@ namespace {
 
 QString Utf8(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
+}
+
+// Two table texts alike, a missing one counting as empty.
+bool SameText(const char* a, const char* b) {
+    return std::string_view(a ? a : "") == std::string_view(b ? b : "");
 }
 
 QString Hex4(std::uint16_t di) {
@@ -87,6 +94,7 @@ QString CAnHuiReadScreen::title() const {
 
 std::vector<Control> CAnHuiReadScreen::controls() {
     std::vector<Control> controls;
+    controls.reserve(1 + m_window.items.size() + m_window.fields.size() + m_window.labels.size());
     const ChoiceDecl& choice = m_window.choice;
     if (choice.kind != ChoiceKind::None) {
         QStringList entries;
@@ -96,7 +104,7 @@ std::vector<Control> CAnHuiReadScreen::controls() {
         if (choice.kind == ChoiceKind::List) c.kind = screen::ControlKind::List;
         c.perRow = choice.perRow;
         c.captionShown = choice.captionShown;
-        controls.push_back(c);
+        controls.push_back(std::move(c));
     }
     // Each box, then the fields its reply fills beside it (fields placed elsewhere
     // follow after the boxes).
@@ -108,7 +116,7 @@ std::vector<Control> CAnHuiReadScreen::controls() {
         c.captionShown = f.captionShown;
         c.rowHeader = Utf8(f.rowHeader);
         c.columnHeader = Utf8(f.columnHeader);
-        controls.push_back(c);
+        controls.push_back(std::move(c));
         placed[static_cast<std::size_t>(index)] = true;
     };
     for (std::size_t i = 0; i < m_window.items.size(); ++i) {
@@ -120,7 +128,7 @@ std::vector<Control> CAnHuiReadScreen::controls() {
         for (int f = item.shape.firstField; f >= 0 && f < item.shape.firstField + item.shape.cells;
              ++f) {
             beside = &m_window.fields[static_cast<std::size_t>(f)];
-            if (beside->row == item.row && Utf8(beside->group) == Utf8(item.group) &&
+            if (beside->row == item.row && SameText(beside->group, item.group) &&
                 !placed[static_cast<std::size_t>(f)])
                 addField(f);
         }
@@ -132,7 +140,7 @@ std::vector<Control> CAnHuiReadScreen::controls() {
         c.group = Utf8(label.group);
         c.row = label.row;
         c.column = label.column;
-        controls.push_back(c);
+        controls.push_back(std::move(c));
     }
     for (std::size_t f = 0; f < m_window.fields.size(); ++f)
         if (!placed[f]) addField(static_cast<int>(f));

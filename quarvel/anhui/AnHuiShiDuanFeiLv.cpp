@@ -1,5 +1,7 @@
 #include "AnHuiShiDuanFeiLv.h"
 
+#include <utility>
+
 #include "AnHuiCommon.h"
 #include "AnHuiReadScreen.h"
 #include "common/platform/UserHost.h"
@@ -127,6 +129,8 @@ QString* CAnHuiShiDuanFeiLv::countField(int item) {
 
 std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
     std::vector<Control> controls;
+    // One control for each bound value and a few more: building the table moves none.
+    controls.reserve(m_items.size() + m_zones.size() + m_periods.size() + m_holidays.size() + 16);
     auto box = [&](int item, const QString& group, int row, int column) {
         controls.push_back(screen::check(Utf8(kItems[item].caption),
                                          &m_items[static_cast<std::size_t>(item)], group, row,
@@ -136,7 +140,7 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
                      int row, int column) {
         Control c = screen::text(caption, value, maxLength, group, row, column);
         c.fieldClass = screen::FieldClass::Digits;
-        controls.push_back(c);
+        controls.push_back(std::move(c));
         return &controls.back();
     };
 

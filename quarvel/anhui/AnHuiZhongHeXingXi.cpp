@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "AnHuiCommon.h"
 #include "AnHuiZhongHeXingXiItems.h"
@@ -50,6 +51,8 @@ QString CAnHuiZhongHeXingXi::title() const {
 
 std::vector<Control> CAnHuiZhongHeXingXi::controls() {
     std::vector<Control> controls;
+    // One control for each bound value and a few more: building the table moves none.
+    controls.reserve(m_items.size() + m_fields.size() + 16);
     const QString settable = QStringLiteral("此框内为可设项目");
     auto check = [&controls](const QString& caption, const QString& group, bool* value, int row,
                              int column) {
@@ -64,7 +67,7 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
                                             column)
                         : screen::text(caption, value, kFieldDefs[id].maxLength, group, row, column);
         if (id == kModeWord1 || id == kModeWord2) c.edited = [this, id] { modeWordEdited(id); };
-        controls.push_back(c);
+        controls.push_back(std::move(c));
         return &controls.back();
     };
 

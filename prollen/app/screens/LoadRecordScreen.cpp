@@ -1,5 +1,7 @@
 #include "LoadRecordScreen.h"
 
+#include <utility>
+
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
@@ -99,7 +101,7 @@ std::vector<screen::Control> CLoadRecordScreen::controls() {
         field.rowHeader = row;
         field.columnHeader = column;
         field.captionShown = false;
-        c.push_back(field);
+        c.push_back(std::move(field));
     }
     return c;
 }

@@ -1,5 +1,7 @@
 #include "OptionsSetup.h"
 
+#include <utility>
+
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
 #include "common/screen/Controls.h"
@@ -45,7 +47,7 @@ std::vector<screen::Control> COptionsSetup::controls() {
         // The field carries its check box's caption, unshown, so the command line can name it.
         screen::Control field = screen::text(caption, &d.text, 0, {}, row, 1);
         field.captionShown = false;
-        out.push_back(field);
+        out.push_back(std::move(field));
         ++row;
     }
     return out;

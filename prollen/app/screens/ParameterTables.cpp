@@ -1,5 +1,7 @@
 #include "ParameterTables.h"
 
+#include <utility>
+
 #include "ItemLoop.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -128,6 +130,8 @@ QString CParameterScreen::fieldName(int i, int k) const {
 
 std::vector<screen::Control> CParameterScreen::controls() {
     std::vector<screen::Control> c;
+    // A box and a 读出 label per item, a field per value, the bit boxes: building moves none.
+    c.reserve(2 * static_cast<std::size_t>(m_def.itemCount) + m_fields.size() + m_bits.size() + 4);
     std::vector<int> placed(static_cast<std::size_t>(m_def.groupCount), 0);
     // Group by group, so the groups show in their declared order.
     std::vector<int> order;
@@ -161,7 +165,7 @@ std::vector<screen::Control> CParameterScreen::controls() {
                 screen::Control f = screen::text(QString::number(k + 1), &field(i, k), 0, group,
                                                  k / perRow, 1 + k % perRow);
                 f.captionShown = false;
-                c.push_back(f);
+                c.push_back(std::move(f));
             }
             continue;
         }
@@ -189,7 +193,7 @@ std::vector<screen::Control> CParameterScreen::controls() {
         f.captionShown = false;
         f.row = box.row;
         f.column = box.column + 1;
-        c.push_back(f);
+        c.push_back(std::move(f));
         if (it.readOut) {
             // "读出" under the box; the field is named after its item ("…(写入)读出").
             screen::Control label = heading(kReadOutCaption, group);

@@ -1,6 +1,7 @@
 #include "SinglePhase.h"
 
 #include <array>
+#include <utility>
 
 #include "DataScreen.h"
 #include "common/platform/SettingsStore.h"
@@ -58,7 +59,7 @@ std::vector<screen::Control> CSinglePhase::controls() {
         f.readOnly = shownOnly;
         f.captionShown = false;
         if (!shownOnly) f.fieldClass = screen::FieldClass::Upper;
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
     item(QStringLiteral("读当前止码"), &m_readReading, &m_reading, 1, true);
     item(QStringLiteral("读表计运行状态字"), &m_readStatus, &m_status, 2, true);

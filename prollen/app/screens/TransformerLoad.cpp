@@ -1,6 +1,7 @@
 #include "TransformerLoad.h"
 
 #include <QStringList>
+#include <utility>
 
 #include "ItemLoop.h"
 #include "common/platform/UserHost.h"
@@ -196,6 +197,8 @@ QString CTransformerLoad::title() const {
 
 std::vector<screen::Control> CTransformerLoad::controls() {
     std::vector<screen::Control> c;
+    // Sized for every control it holds: building the table moves none.
+    c.reserve(kRows * kPairs * 4 + kLoadFields + 3 * kSingles + 16);
     c.push_back(screen::check(kDailyCaption, &m_dailyTick, kDailyCaption, 0, 0));
     screen::Control days;
     days.caption = kDayListCaption;
@@ -266,14 +269,14 @@ std::vector<screen::Control> CTransformerLoad::controls() {
         const int column = 1 + item.place * 3;
         screen::Control box = screen::check(name, &m_singleTicks[s], singles, item.row, column);
         box.captionShown = false;
-        c.push_back(box);
+        c.push_back(std::move(box));
         screen::Control shown = heading(QString::fromUtf16(item.shown), singles);
         shown.row = item.row;
         shown.column = column + 1;
         c.push_back(shown);
         screen::Control field = display(name, &m_singles[s], singles, item.row, column + 2);
         field.captionShown = false;
-        c.push_back(field);
+        c.push_back(std::move(field));
     }
     return c;
 }

@@ -1,5 +1,7 @@
 #include "VariableTable.h"
 
+#include <utility>
+
 #include "ItemLoop.h"
 #include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
@@ -74,6 +76,8 @@ QString CVariableTable::itemName(std::uint16_t identifier) const {
 
 std::vector<screen::Control> CVariableTable::controls() {
     std::vector<screen::Control> c;
+    // Sized for every control it holds: building the table moves none.
+    c.reserve(1 + kRows * (1 + 2 * kColumns) + 2 * kSingles + 8);
     c.push_back(heading(QStringLiteral("读    写    变    量    表")));
     // Each row: its caption, then a tick box named by its phase beside its field.
     for (int r = 0; r < kRows; ++r) {
@@ -89,7 +93,7 @@ std::vector<screen::Control> CVariableTable::controls() {
             screen::Control field =
                 display(row + column, &m_grid[r][col], kGridGroup, r, 2 + col * 2);
             field.captionShown = false;
-            c.push_back(field);
+            c.push_back(std::move(field));
         }
     }
     for (int s = 0; s < kSingles; ++s) {
@@ -99,7 +103,7 @@ std::vector<screen::Control> CVariableTable::controls() {
         c.push_back(screen::check(caption, &m_singleTicks[s], kSingleGroup, row, column));
         screen::Control field = display(caption, &m_singles[s], kSingleGroup, row, column + 1);
         field.captionShown = false;
-        c.push_back(field);
+        c.push_back(std::move(field));
     }
     return c;
 }

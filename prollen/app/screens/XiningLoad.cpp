@@ -1,5 +1,7 @@
 #include "XiningLoad.h"
 
+#include <utility>
+
 #include "ItemLoop.h"
 #include "common/screen/Controls.h"
 #include "prollen/link/ProllenComm.h"
@@ -132,12 +134,14 @@ int CXiningLoadOne::length(int item) const {
 
 std::vector<screen::Control> CXiningLoadOne::controls() {
     std::vector<screen::Control> c;
+    // Sized for every control it holds: building the table moves none.
+    c.reserve(2 * kItems + kFields + 16);
     const QString items = QStringLiteral("单项数据");
     for (int i = 0; i < 8; ++i) {
         c.push_back(screen::check(QString::fromUtf16(kItemCaptions[i]), &m_ticks[i], items, i, 0));
         screen::Control f = display(QString::fromUtf16(kFieldCaptions[i]), &m_fields[i], items, i, 1);
         f.captionShown = false;
-        c.push_back(f);
+        c.push_back(std::move(f));
     }
     const QString average = QStringLiteral("当前平均电压");
     c.push_back(screen::check(average, &m_ticks[12], average, 0, 0));
@@ -238,6 +242,8 @@ int CXiningLoadTwo::length() const {
 
 std::vector<screen::Control> CXiningLoadTwo::controls() {
     std::vector<screen::Control> c;
+    // Sized for every control it holds: building the table moves none.
+    c.reserve(m_values.size() * m_values[0].size() + 16);
     c.push_back(heading(QStringLiteral("读取整点数据")));
     c.push_back(screen::radio(QStringLiteral("时间选择"),
                               {QStringLiteral("5日"), QStringLiteral("15日"), QStringLiteral("25日")},
@@ -256,7 +262,7 @@ std::vector<screen::Control> CXiningLoadTwo::controls() {
                 f.rowHeader = hour;
                 f.columnHeader = phases[p];
                 f.captionShown = false;
-                c.push_back(f);
+                c.push_back(std::move(f));
             }
         }
     }

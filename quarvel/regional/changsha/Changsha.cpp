@@ -1,6 +1,7 @@
 #include "Changsha.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "ChangshaCommon.h"
 #include "common/platform/UserHost.h"
@@ -108,6 +109,8 @@ QString CChangsha::title() const {
 
 std::vector<Control> CChangsha::controls() {
     std::vector<Control> c;
+    // One control for each bound value and a few more: building the table moves none.
+    c.reserve(m_items.size() + m_fields.size() + m_indicatorText.size() + 16);
     auto makeField = [this](int id, const QString& caption, const QString& group, int row,
                             int column) {
         Control f = screen::text(caption, &field(id), FieldLimit(id), group, row, column);
@@ -135,7 +138,7 @@ std::vector<Control> CChangsha::controls() {
         if (def.field == kPowerLimit) f.unit = QStringLiteral("*0.01");
         if (def.field == kCreditLimit1 || def.field == kCreditLimit2)
             f.unit = QStringLiteral("*0.0001");
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
 
     // Identity, clock and settings, one item to a row below the password.

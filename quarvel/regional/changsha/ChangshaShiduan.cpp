@@ -1,5 +1,7 @@
 #include "ChangshaShiduan.h"
 
+#include <utility>
+
 #include "ChangshaCommon.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/UserHost.h"
@@ -116,6 +118,8 @@ QString CChangshaShiduan::escapeButton() const {
 
 std::vector<Control> CChangshaShiduan::controls() {
     std::vector<Control> c;
+    // One control for each bound value and a few more: building the table moves none.
+    c.reserve(m_items.size() + m_fields.size() + 16);
     auto makeField = [this](int id, const QString& caption, const QString& group, int row,
                             int column) {
         Control f = screen::text(caption, &field(id), FieldLimit(id), group, row, column);
@@ -133,7 +137,7 @@ std::vector<Control> CChangshaShiduan::controls() {
                               group, row, column + 1);
         f.captionShown = false;
         if (kItems[item].field == kModeWord) f.edited = [this] { modeWordEdited(); };
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
 
     // Counts, settlement time, mode word and decimals, two to a row.

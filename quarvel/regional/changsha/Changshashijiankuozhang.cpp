@@ -1,5 +1,7 @@
 #include "Changshashijiankuozhang.h"
 
+#include <utility>
+
 #include "ChangshaCommon.h"
 #include "common/screen/Controls.h"
 #include "common/screen/PassProgress.h"
@@ -109,7 +111,7 @@ std::vector<Control> CChangshashijiankuozhang::controls() {
                          bytes == 8 ? 19 : 2 * bytes, group, row, column + 1);
         f.readOnly = true;
         f.captionShown = false;
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
     for (int i = 0; i < 6; ++i) boxAndField(i, i % 3, (i / 3) * 2);
     Control kind;

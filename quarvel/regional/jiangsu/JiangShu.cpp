@@ -1,6 +1,7 @@
 #include "JiangShu.h"
 
 #include <optional>
+#include <utility>
 
 #include "SinglePhaseCodec.h"
 #include "common/platform/Clock.h"
@@ -177,6 +178,8 @@ void CJiangShu::opening() {
 
 std::vector<Control> CJiangShu::controls() {
     std::vector<Control> c;
+    // One control for each bound value and a few more: building the table moves none.
+    c.reserve(m_items.size() + m_fields.size() + m_segments.size() + m_display1.size() + 16);
     auto box = [this](int item) { return &m_items[static_cast<std::size_t>(item)]; };
     auto itemBox = [&c, &box](const QString& caption, int item, const QString& group, int row,
                               int column) {
@@ -190,7 +193,7 @@ std::vector<Control> CJiangShu::controls() {
         f.captionShown = false;
         f.fieldClass = cls;
         f.readOnly = readOnly;
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
 
     const QString meter = QStringLiteral("电表");
@@ -318,7 +321,7 @@ std::vector<Control> CJiangShu::controls() {
                                  &m_fields[static_cast<std::size_t>(kHistoryTotal + k)], 8, history,
                                  1 + k / 2, k % 2);
         f.readOnly = true;
-        c.push_back(f);
+        c.push_back(std::move(f));
     }
 
     const QString display = QStringLiteral("显示");

@@ -166,6 +166,8 @@ void CShanghai2::opening() {
 
 std::vector<Control> CShanghai2::controls() {
     std::vector<Control> c;
+    // One control for each bound value and a few more: building the table moves none.
+    c.reserve(m_items.size() + m_fields.size() + m_periods.size() + m_periodTicked.size() + 16);
     auto box = [this, &c](int item, const QString& group, int row, int column) {
         c.push_back(screen::check(QString::fromUtf8(kItems[item].caption),
                                   &m_items[static_cast<std::size_t>(item)], group, row, column));

@@ -1,6 +1,7 @@
 #include "ZheJiang.h"
 
 #include <optional>
+#include <utility>
 
 #include "SinglePhaseCodec.h"
 #include "common/platform/Clock.h"
@@ -139,6 +140,9 @@ QString CZheJiang::title() const {
 
 std::vector<Control> CZheJiang::controls() {
     std::vector<Control> c;
+    // One control for each bound value and a few more: building the table moves none.
+    c.reserve(m_items.size() + m_fields.size() + m_segments.size() +
+              m_energy.size() * m_energy[0].size() + 16);
     auto box = [this](int item) { return &m_items[static_cast<std::size_t>(item)]; };
     // A field beside its item box: the caption names it for the command line only.
     auto field = [&c](const QString& caption, QString* value, int maxLength, FieldClass cls,
@@ -148,7 +152,7 @@ std::vector<Control> CZheJiang::controls() {
         f.captionShown = false;
         f.fieldClass = cls;
         f.readOnly = readOnly;
-        c.push_back(f);
+        c.push_back(std::move(f));
     };
     auto itemBox = [&c, &box](const QString& caption, int item, const QString& group, int row,
                               int column) {

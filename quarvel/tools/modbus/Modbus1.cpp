@@ -1,5 +1,7 @@
 #include "Modbus1.h"
 
+#include <utility>
+
 #include "common/screen/Controls.h"
 #include "quarvel/link/CommandCycle.h"
 #include "quarvel/link/Communication.h"
@@ -83,9 +85,10 @@ std::uint8_t CModbus1::slaveOf(const QString& text) {
 
 std::vector<Control> CModbus1::controls() {
     std::vector<Control> controls;
+    controls.reserve(2 * kItemCount + 3);  // the address, a box and a value per item, two notes
     Control address = screen::text(QStringLiteral("表地址"), &m_address, 2);
     address.fieldClass = screen::FieldClass::HexDigits;
-    controls.push_back(address);
+    controls.push_back(std::move(address));
     int row = 0;
     QString lastGroup;
     for (int i = 0; i < kItemCount; ++i) {
@@ -100,7 +103,7 @@ std::vector<Control> CModbus1::controls() {
         value.captionShown = false;
         value.readOnly = true;
         value.unit = QString::fromUtf8(kItems[i].unit);
-        controls.push_back(value);
+        controls.push_back(std::move(value));
         ++row;
     }
     // The notes sit in a group of their own, after the values.
