@@ -102,7 +102,8 @@ pid_t StartLoad(unsigned& threads) {
             stalls->totalUs.fetch_add(static_cast<unsigned long>(gap));
             unsigned long longest = stalls->longestUs.load();
             while (static_cast<unsigned long>(gap) > longest &&
-                   !stalls->longestUs.compare_exchange_weak(longest, static_cast<unsigned long>(gap))) {
+                   !stalls->longestUs.compare_exchange_weak(longest,
+                                                            static_cast<unsigned long>(gap))) {
             }
         }
     };
@@ -160,10 +161,12 @@ int main(int argc, char** argv) {
         const unsigned long totalUs = stalls ? stalls->totalUs.load() : 0;
         if (stalls) stalls->longestUs.store(0);
         results.push_back(scenario.run());
-        if (stalls)
-            std::printf("  load threads not run for >= 50 ms: %lu times, %.0f ms in all, longest %.0f ms\n",
-                        stalls->count.load() - count, (stalls->totalUs.load() - totalUs) / 1000.0,
-                        stalls->longestUs.load() / 1000.0);
+        if (stalls) {
+            const unsigned long times = stalls->count.load() - count;
+            std::printf("  load threads not run for 50 ms or more: %lu %s, %.0f ms in all,", times,
+                        times == 1 ? "time" : "times", (stalls->totalUs.load() - totalUs) / 1000.0);
+            std::printf(" longest %.0f ms\n", stalls->longestUs.load() / 1000.0);
+        }
         std::fflush(stdout);
     }
     bench::StopLoad(loadPid);

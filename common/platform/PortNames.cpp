@@ -40,9 +40,9 @@ QStringList entryNames(const QString& folder, std::initializer_list<const char*>
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
-        if (stems.size() > 0 &&
-            std::none_of(stems.begin(), stems.end(),
-                         [&](const char* stem) { return name.substr(0, std::strlen(stem)) == stem; }))
+        if (stems.size() > 0 && std::none_of(stems.begin(), stems.end(), [&](const char* stem) {
+                return name.substr(0, std::strlen(stem)) == stem;
+            }))
             continue;
         if (entry->d_type == DT_DIR) continue;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {

@@ -68,7 +68,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
 QString ByteToHexText(std::uint8_t byte) {
-    const QChar text[2] = {QLatin1Char(kHexDigits[byte >> 4]), QLatin1Char(kHexDigits[byte & 0x0F])};
+    const QChar text[2] = {QLatin1Char(kHexDigits[byte >> 4]),
+                           QLatin1Char(kHexDigits[byte & 0x0F])};
     return QString(text, 2);
 }
 
