@@ -32,12 +32,14 @@ fi
 each=$(( total / ${#targets[@]} ))
 [ "$each" -lt 5 ] && each=5
 
-# A smaller quarantine than ASan's 256 MB keeps the many small allocations of
-# Qt texts from touching fresh pages at every run, and no allocation stacks are
-# recorded (recording them took a sixth of a screen run): a found crash is run again
+# A small quarantine: a screen run allocates about 50 KB in some 220 blocks, so 4 MB
+# still keeps the frees of the last 80 runs poisoned (a use after free is caught
+# within a run and well beyond it), while blocks come back to use while still in the
+# cache (ASan's 256 MB made every allocation touch cold memory). No allocation stacks
+# are recorded (recording them took a sixth of a screen run): a found crash is run again
 # by hand, `build-fuzz/fuzz/fuzz_NAME CRASH_FILE`, for the report with them.
 # Options given by the caller win.
-export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=4:malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build_dir/crashes"
 status=0

@@ -1,6 +1,19 @@
 #include "Controls.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace screen {
+
+QString tableText(const char* literal) {
+    if (!literal || !*literal) return {};
+    static std::mutex mutex;
+    static std::unordered_map<const char*, QString> texts;
+    std::lock_guard lock(mutex);
+    auto [it, added] = texts.try_emplace(literal);
+    if (added) it->second = QString::fromUtf8(literal);
+    return it->second;
+}
 
 namespace {
 

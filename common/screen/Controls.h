@@ -9,6 +9,11 @@
 // Small builders for the control and button declarations of screens.
 namespace screen {
 
+// A caption from a screen's table of string literals (null: none), converted from
+// UTF-8 once and shared from then on: a control table is built again at every
+// opening, from the same literals. Only for literals, whose address is the key.
+QString tableText(const char* literal);
+
 Control radio(const QString& caption, const QStringList& choices, int* value,
               const QString& group = {}, int row = -1, int column = -1);
 Control check(const QString& caption, bool* value, const QString& group = {}, int row = -1,

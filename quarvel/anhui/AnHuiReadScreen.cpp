@@ -98,9 +98,9 @@ std::vector<Control> CAnHuiReadScreen::controls() {
     const ChoiceDecl& choice = m_window.choice;
     if (choice.kind != ChoiceKind::None) {
         QStringList entries;
-        for (const char* entry : choice.entries) entries << Utf8(entry);
-        Control c = screen::radio(Utf8(choice.caption), entries, &m_choice, Utf8(choice.group),
-                                  choice.row, choice.column);
+        for (const char* entry : choice.entries) entries << screen::tableText(entry);
+        Control c = screen::radio(screen::tableText(choice.caption), entries, &m_choice,
+                                  screen::tableText(choice.group), choice.row, choice.column);
         if (choice.kind == ChoiceKind::List) c.kind = screen::ControlKind::List;
         c.perRow = choice.perRow;
         c.captionShown = choice.captionShown;
@@ -111,19 +111,20 @@ std::vector<Control> CAnHuiReadScreen::controls() {
     std::vector<bool> placed(m_window.fields.size(), false);
     auto addField = [&](int index) {
         const FieldDecl& f = m_window.fields[static_cast<std::size_t>(index)];
-        Control c = screen::text(Utf8(f.caption), &m_fields[static_cast<std::size_t>(index)],
-                                 f.digits, Utf8(f.group), f.row, f.column);
+        Control c =
+            screen::text(screen::tableText(f.caption), &m_fields[static_cast<std::size_t>(index)],
+                         f.digits, screen::tableText(f.group), f.row, f.column);
         c.captionShown = f.captionShown;
-        c.rowHeader = Utf8(f.rowHeader);
-        c.columnHeader = Utf8(f.columnHeader);
+        c.rowHeader = screen::tableText(f.rowHeader);
+        c.columnHeader = screen::tableText(f.columnHeader);
         controls.push_back(std::move(c));
         placed[static_cast<std::size_t>(index)] = true;
     };
     for (std::size_t i = 0; i < m_window.items.size(); ++i) {
         const ReadItem& item = m_window.items[i];
         if (!item.caption) continue;
-        controls.push_back(screen::check(Utf8(item.caption), &m_ticked[i], Utf8(item.group),
-                                         item.row, item.column));
+        controls.push_back(screen::check(screen::tableText(item.caption), &m_ticked[i],
+                                         screen::tableText(item.group), item.row, item.column));
         const FieldDecl* beside = nullptr;
         for (int f = item.shape.firstField; f >= 0 && f < item.shape.firstField + item.shape.cells;
              ++f) {
@@ -136,8 +137,8 @@ std::vector<Control> CAnHuiReadScreen::controls() {
     for (const LabelDecl& label : m_window.labels) {
         Control c;
         c.kind = screen::ControlKind::Label;
-        c.caption = Utf8(label.caption);
-        c.group = Utf8(label.group);
+        c.caption = screen::tableText(label.caption);
+        c.group = screen::tableText(label.group);
         c.row = label.row;
         c.column = label.column;
         controls.push_back(std::move(c));

@@ -132,7 +132,7 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
     // One control for each bound value and a few more: building the table moves none.
     controls.reserve(m_items.size() + m_zones.size() + m_periods.size() + m_holidays.size() + 16);
     auto box = [&](int item, const QString& group, int row, int column) {
-        controls.push_back(screen::check(Utf8(kItems[item].caption),
+        controls.push_back(screen::check(screen::tableText(kItems[item].caption),
                                          &m_items[static_cast<std::size_t>(item)], group, row,
                                          column));
     };
@@ -154,8 +154,8 @@ std::vector<Control> CAnHuiShiDuanFeiLv::controls() {
         const int row = n / 2;
         const int column = (n % 2) * 2;
         box(item, counts, row, column);
-        Control* c = field(Utf8(kItems[item].caption) + QStringLiteral("值"), countField(item),
-                           item == kSwitchFlag ? 12 : 2, counts, row, column + 1);
+        Control* c = field(screen::tableText(kItems[item].caption) + QStringLiteral("值"),
+                           countField(item), item == kSwitchFlag ? 12 : 2, counts, row, column + 1);
         c->captionShown = false;
         if (item == kCurrentTable) c->readOnly = true;
     }

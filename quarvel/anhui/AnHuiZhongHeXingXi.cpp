@@ -60,7 +60,7 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
     };
     auto field = [&controls, this](int id, const QString& group, int row, int column) {
         QString* value = &m_fields[static_cast<std::size_t>(id)];
-        const QString caption = Utf8(kFieldDefs[id].caption);
+        const QString caption = screen::tableText(kFieldDefs[id].caption);
         // The five programming dates are shown in a read-only field of several lines.
         Control c = id == kProgramDates
                         ? screen::multiLine(caption, value, kProgramDateLines, true, group, row,
@@ -81,12 +81,13 @@ std::vector<Control> CAnHuiZhongHeXingXi::controls() {
         const QString group = item.settable ? settable : QString();
         const int row = rows[g];
         const int column = (counts[g] % 2) * 4;
-        check(Utf8(item.caption), group, &m_items[static_cast<std::size_t>(i)], row, column);
+        check(screen::tableText(item.caption), group, &m_items[static_cast<std::size_t>(i)], row,
+              column);
         int next = column + 1;
         const bool sharedField = item.di == 0xC010 || item.di == 0xC011;
         // A field named after the box beside it ("编程次数值") shows no caption of its
         // own; the command line still names it by that caption.
-        const QString ownCaption = Utf8(item.caption) + QStringLiteral("值");
+        const QString ownCaption = screen::tableText(item.caption) + QStringLiteral("值");
         for (const ReadPart& part : item.read) {
             if (part.field == kNoField || sharedField) continue;
             Control* c = field(part.field, group, row, next++);

@@ -127,8 +127,8 @@ std::vector<Control> CChangsha::controls() {
     // items of no named group sit in the group the layout gives them.
     auto boxAndField = [&](int item, int row, int column, const QString& layoutGroup = {}) {
         const ItemDef& def = kItems[item];
-        const QString group = *def.group ? Utf8(def.group) : layoutGroup;
-        const QString box = Utf8(def.box);
+        const QString group = *def.group ? screen::tableText(def.group) : layoutGroup;
+        const QString box = screen::tableText(def.box);
         c.push_back(
             screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
         // 块抄 fills the five energy fields; the display code table has ten of its own.
@@ -168,7 +168,7 @@ std::vector<Control> CChangsha::controls() {
     const QString errorWord = QStringLiteral("电表错误字");
     for (int i = 0; i < kIndicatorCount; ++i)
         c.push_back(screen::indicator(
-            Utf8(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
+            screen::tableText(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
             &m_indicatorText[static_cast<std::size_t>(i)], errorWord, i / 2, i % 2));
 
     const QString energy = QStringLiteral("电量抄读");
@@ -180,7 +180,7 @@ std::vector<Control> CChangsha::controls() {
     month.captionShown = false;
     month.row = 0;
     month.column = 0;
-    for (const char* name : kMonthNames) month.choices << Utf8(name);
+    for (const char* name : kMonthNames) month.choices << screen::tableText(name);
     c.push_back(month);
     boxAndField(kBlockItem, 1, 0);
     boxAndField(kTotalItem, 2, 0);

@@ -128,13 +128,14 @@ std::vector<Control> CChangshaShiduan::controls() {
         return f;
     };
     auto box = [this](int item, const QString& group, int row, int column) {
-        return screen::check(Utf8(kItems[item].box), &m_items[static_cast<std::size_t>(item)],
-                             group, row, column);
+        return screen::check(screen::tableText(kItems[item].box),
+                             &m_items[static_cast<std::size_t>(item)], group, row, column);
     };
     auto boxAndField = [&](int item, const QString& group, int row, int column) {
         c.push_back(box(item, group, row, column));
-        Control f = makeField(kItems[item].field, Utf8(kItems[item].box) + QStringLiteral("值"),
-                              group, row, column + 1);
+        Control f = makeField(kItems[item].field,
+                              screen::tableText(kItems[item].box) + QStringLiteral("值"), group,
+                              row, column + 1);
         f.captionShown = false;
         if (kItems[item].field == kModeWord) f.edited = [this] { modeWordEdited(); };
         c.push_back(std::move(f));

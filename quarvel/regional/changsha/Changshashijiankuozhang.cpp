@@ -100,8 +100,8 @@ std::uint16_t CChangshashijiankuozhang::RecordIdentifier(int kind, int age) {
 std::vector<Control> CChangshashijiankuozhang::controls() {
     std::vector<Control> c;
     auto boxAndField = [&](int item, int row, int column) {
-        const QString group = Utf8(kItems[item].group);
-        const QString box = Utf8(kItems[item].box);
+        const QString group = screen::tableText(kItems[item].group);
+        const QString box = screen::tableText(kItems[item].box);
         c.push_back(
             screen::check(box, &m_items[static_cast<std::size_t>(item)], group, row, column));
         // As wide as the text a reply gives: 4, 6 or 8 digits, a record 19 characters.
@@ -121,7 +121,7 @@ std::vector<Control> CChangshashijiankuozhang::controls() {
     kind.captionShown = false;
     kind.row = 3;
     kind.column = 0;
-    for (const char* k : kKinds) kind.choices << Utf8(k);
+    for (const char* k : kKinds) kind.choices << screen::tableText(k);
     c.push_back(kind);
     for (int i = kFirstRecordItem; i < 16; ++i)
         boxAndField(i, 4 + (i - kFirstRecordItem) % 5, ((i - kFirstRecordItem) / 5) * 2);

@@ -237,7 +237,7 @@ std::vector<Control> CJiangShu::controls() {
     const Field registers[] = {kTotal, kPeak, kFlat, kValley};
     // 总电量 and 块抄 on the first row, the three rates below, two to a row.
     for (int k = 0; k < 4; ++k) {
-        const QString caption = QString::fromUtf8(kItems[1 + k].caption);
+        const QString caption = screen::tableText(kItems[1 + k].caption);
         const int row = (k + 1) / 2;
         const int at = k == 0 ? 0 : ((k - 1) % 2) * 2;
         itemBox(caption, 1 + k, month, row, at);
@@ -271,7 +271,7 @@ std::vector<Control> CJiangShu::controls() {
         const char* caption = nullptr;
         for (const Item& item : kItems)
             if (item.number == r.item) caption = item.caption;
-        const QString text = QString::fromUtf8(caption);
+        const QString text = screen::tableText(caption);
         itemBox(text, r.item, items, row, 0);
         field(text + QStringLiteral("值"), &m_fields[r.field], r.maxLength, FieldClass::HexDigits,
               items, row, 1, r.readOnly);
@@ -291,7 +291,7 @@ std::vector<Control> CJiangShu::controls() {
     const QString status = QStringLiteral("运行状态");
     for (int i = 0; i < kIndicatorCount; ++i)
         c.push_back(screen::indicator(
-            QString::fromUtf8(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
+            screen::tableText(kIndicatorCaptions[i]), &m_indicatorLit[static_cast<std::size_t>(i)],
             &m_indicatorText[static_cast<std::size_t>(i)], status, i / 4, i % 4));
 
     const QString day = QStringLiteral("日时段表");
@@ -317,7 +317,7 @@ std::vector<Control> CJiangShu::controls() {
     c.push_back(months);
     const char* historyCaptions[] = {"总", "峰", "平", "谷"};
     for (int k = 0; k < 4; ++k) {
-        Control f = screen::text(QString::fromUtf8(historyCaptions[k]),
+        Control f = screen::text(screen::tableText(historyCaptions[k]),
                                  &m_fields[static_cast<std::size_t>(kHistoryTotal + k)], 8, history,
                                  1 + k / 2, k % 2);
         f.readOnly = true;
@@ -334,7 +334,7 @@ std::vector<Control> CJiangShu::controls() {
         for (int k = 0; k < kDisplayBoxes; ++k) {
             bool* value = g == 0 ? &m_display1[static_cast<std::size_t>(k)]
                                  : &m_display2[static_cast<std::size_t>(k)];
-            c.push_back(screen::check(QString::fromUtf8(kDisplayCaptions[g][k]), value, display,
+            c.push_back(screen::check(screen::tableText(kDisplayCaptions[g][k]), value, display,
                                       1 + g * 2 + k / 4, k % 4));
         }
 

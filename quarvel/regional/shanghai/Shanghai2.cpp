@@ -169,11 +169,11 @@ std::vector<Control> CShanghai2::controls() {
     // One control for each bound value and a few more: building the table moves none.
     c.reserve(m_items.size() + m_fields.size() + m_periods.size() + m_periodTicked.size() + 16);
     auto box = [this, &c](int item, const QString& group, int row, int column) {
-        c.push_back(screen::check(QString::fromUtf8(kItems[item].caption),
+        c.push_back(screen::check(screen::tableText(kItems[item].caption),
                                   &m_items[static_cast<std::size_t>(item)], group, row, column));
     };
     auto text = [this, &c](const TextField& f, const QString& group, int row, int column) {
-        Control t = screen::text(QString::fromUtf8(f.caption), &field(f.field), f.maxLength, group,
+        Control t = screen::text(screen::tableText(f.caption), &field(f.field), f.maxLength, group,
                                  row, column);
         t.fieldClass = f.fieldClass;
         t.readOnly = f.readOnly;
@@ -195,14 +195,14 @@ std::vector<Control> CShanghai2::controls() {
     box(kPasswordItem, password, 0, 0);
     for (auto [caption, f, row] :
          {std::tuple{"原密码", kOldPassword, 1}, std::tuple{"新密码", kNewPassword, 2}}) {
-        Control pw = screen::secret(QString::fromUtf8(caption), &field(f), kPasswordLength,
+        Control pw = screen::secret(screen::tableText(caption), &field(f), kPasswordLength,
                                     password, row, 0);
         pw.fieldClass = FC::Digits;
         pw.exactLength = kPasswordLength;
         c.push_back(pw);
     }
 
-    const QString energy = QString::fromUtf8(kItems[kEnergyItem].caption);
+    const QString energy = screen::tableText(kItems[kEnergyItem].caption);
     box(kEnergyItem, energy, 0, 0);
     text({"平", kFlat, 8, FC::Digits, false}, energy, 1, 0);
     text({"谷", kValley, 8, FC::Digits, false}, energy, 2, 0);
@@ -238,7 +238,7 @@ std::vector<Control> CShanghai2::controls() {
         c.push_back(t);
     }
 
-    const QString current = QString::fromUtf8(kItems[10].caption);
+    const QString current = screen::tableText(kItems[10].caption);
     box(10, current, 0, 0);
     text({"峰", kPeak3, 8, FC::Any, true}, current, 1, 0);
     text({"平", kFlat3, 8, FC::Any, true}, current, 2, 0);
@@ -289,7 +289,7 @@ std::vector<Control> CShanghai2::controls() {
     box(kDisplayItem, other, 3, 0);
     const char* const kDisplay[] = {"显示峰电量", "显示平电量", "显示谷电量", "显示最大需量"};
     for (int k = 0; k < 4; ++k)
-        c.push_back(screen::check(QString::fromUtf8(kDisplay[k]),
+        c.push_back(screen::check(screen::tableText(kDisplay[k]),
                                   &m_display[static_cast<std::size_t>(k)], other, 4 + k / 2,
                                   k % 2));
     return c;

@@ -226,7 +226,7 @@ std::vector<Control> CZheJiang::controls() {
     };
     int row = 0;
     for (const Row& r : kRows) {
-        const QString caption = QString::fromUtf8(r.caption);
+        const QString caption = screen::tableText(r.caption);
         itemBox(caption, r.item, items, row, 0);
         field(caption, &m_fields[r.field], r.maxLength, FieldClass::HexDigits, items, row, 1,
               r.readOnly);

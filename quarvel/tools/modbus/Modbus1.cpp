@@ -95,14 +95,14 @@ std::vector<Control> CModbus1::controls() {
         const QString group = groupOf(i);
         if (group != lastGroup) row = 0;
         lastGroup = group;
-        const QString caption = QString::fromUtf8(kItems[i].caption);
+        const QString caption = screen::tableText(kItems[i].caption);
         controls.push_back(screen::check(caption, &m_items[i], group, row, 0));
         // The value beside its box, named after it; the unit follows the field.
         Control value =
             screen::text(caption + QStringLiteral("值"), &m_values[i], 48, group, row, 1);
         value.captionShown = false;
         value.readOnly = true;
-        value.unit = QString::fromUtf8(kItems[i].unit);
+        value.unit = screen::tableText(kItems[i].unit);
         controls.push_back(std::move(value));
         ++row;
     }
