@@ -352,6 +352,14 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
             if (r == platform::ReadResult::Byte) {
                 buffer[arrived++] = byte;
                 next += pause;
+                // Bytes already waiting would be there at their own deadlines too:
+                // they are taken now, and only the last deadline is waited for.
+                while (pause > 0 && position + 1 < count &&
+                       readOne(byte, 0) == platform::ReadResult::Byte) {
+                    ++position;
+                    buffer[arrived++] = byte;
+                    next += pause;
+                }
                 if (!waitUntil(next)) {
                     m_receiveStopped = true;
                     result = 0;
@@ -418,6 +426,14 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
             if (readByteBefore(byte) == platform::ReadResult::Byte) {
                 buffer[n++] = byte;
                 next += pause;
+                // Bytes already waiting are taken now, each as its read at its own
+                // deadline would take it (none past the receive's end).
+                while (pause > 0 && i + 1 < attempts && n < kVariableBufferSize &&
+                       next < deadline && readOne(byte, 0) == platform::ReadResult::Byte) {
+                    ++i;
+                    buffer[n++] = byte;
+                    next += pause;
+                }
                 if (!waitUntil(next)) {
                     m_receiveStopped = true;
                     return;

@@ -95,7 +95,9 @@ TEST_F(LinkFixture, ReceivePausesPerByteAndSendPausesOnlyWhenSet) {
     EXPECT_EQ(sent.front(), sent.back());  // CZJYS = 0: no send pause
     auto got = readTicks();
     ASSERT_EQ(got.size(), 18u);
-    for (std::size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i] - got[i - 1], 15) << i;
+    // A pause of 15 ms per byte after the start byte, though the whole reply was
+    // there at once (bytes already waiting are taken without a wake-up each).
+    EXPECT_EQ(clock.tickMs() - got.front(), 17 * 15);
 
     // CZJYS = 1: ZJYS both ways; CMLYS = 1: MLYS after the receive.
     set("CZJYS", 1);
@@ -108,10 +110,16 @@ TEST_F(LinkFixture, ReceivePausesPerByteAndSendPausesOnlyWhenSet) {
     ASSERT_TRUE(comm.ReadData(0x901F, 4, out));
     sent = writeTicks();
     for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i] - sent[i - 1], 7);
-    got = readTicks();
-    for (std::size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i] - got[i - 1], 7);
     // The reply comes 200 ms after the last byte written, before its own pause.
     EXPECT_EQ(clock.tickMs() - start, 14 * 7 + 200 + 17 * 7 + 250);
+
+    // Bytes slower than the pause are each read as they come, none taken early.
+    line.clearHistory();
+    meter.arm(kReply901F, 15, 5, 20);
+    ASSERT_TRUE(comm.ReadData(0x901F, 4, out));
+    got = readTicks();
+    ASSERT_EQ(got.size(), 18u);
+    for (std::size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i] - got[i - 1], 20) << i;
 }
 
 TEST_F(LinkFixture, PreambleGoesOutFiftyMsBeforeTheFrame) {
