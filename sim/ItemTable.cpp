@@ -28,8 +28,8 @@ bool appendHexPairs(const QString& token, Bytes& out) {
 }
 
 bool parseLine(const QString& line, TableEntry& entry, QString& reason) {
-    const QStringList tokens =
-        line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    const QStringList tokens = line.split(kBlanks, Qt::SkipEmptyParts);
     const QString& di = tokens.front();
     Bytes diBytes;
     if (di.size() != 4 || !appendHexPairs(di, diBytes)) {
