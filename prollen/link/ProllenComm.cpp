@@ -354,7 +354,7 @@ int CProllenComm::ReceiveFixed(Bytes& buffer, int count) {
                 next += pause;
                 // Bytes already waiting would be there at their own deadlines too:
                 // they are taken now, and only the last deadline is waited for.
-                while (pause > 0 && position + 1 < count &&
+                while (pause > 0 && position + 1 < count && !stopRequested() &&
                        readOne(byte, 0) == platform::ReadResult::Byte) {
                     ++position;
                     buffer[arrived++] = byte;
@@ -429,7 +429,8 @@ int CProllenComm::ReceiveVariable(Bytes& buffer) {
                 // Bytes already waiting are taken now, each as its read at its own
                 // deadline would take it (none past the receive's end).
                 while (pause > 0 && i + 1 < attempts && n < kVariableBufferSize &&
-                       next < deadline && readOne(byte, 0) == platform::ReadResult::Byte) {
+                       next < deadline && !stopRequested() &&
+                       readOne(byte, 0) == platform::ReadResult::Byte) {
                     ++i;
                     buffer[n++] = byte;
                     next += pause;

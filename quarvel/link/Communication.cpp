@@ -264,6 +264,27 @@ Bytes CCommunication::ReceiveFrame() {
     // A port that goes away during this wait ends it; one that was never open waits it out.
     const bool portWasOpen = m_port.isOpen();
 
+    // Takes a byte read at readAt. A line that never falls silent (noise, an endless
+    // preamble, another talker) ends the reply by its length or by time, whichever
+    // comes first: false then.
+    auto take = [&](std::uint8_t byte, std::int64_t readAt) {
+        reply.push_back(byte);
+        if (reply.size() > kLongestReplyBytes) {
+            m_receiveCut = true;
+            m_host.showStatus(
+                QStringLiteral("接收不正确！已收到 %1 字节，线路仍未停顿").arg(reply.size()), 0);
+            return false;
+        }
+        const std::int64_t limit = overrunAt + static_cast<std::int64_t>(reply.size()) * readLagMs;
+        if (readAt >= limit) {
+            m_receiveCut = true;
+            m_host.showStatus(QStringLiteral("接收不正确！%1 ms 后线路仍未停顿").arg(limit - begin),
+                              0);
+            return false;
+        }
+        return true;
+    };
+
     while (!stopped) {
         if (StopRequested()) {
             stopped = true;
@@ -283,25 +304,19 @@ Bytes CCommunication::ReceiveFrame() {
         }
 
         if (result == platform::ReadResult::Byte) {
-            reply.push_back(byte);
             anythingReceived = true;
             byteInThisPass = true;
-            // A line that never falls silent (noise, an endless preamble, another
-            // talker) ends the reply by its length or by time, whichever comes first.
-            if (reply.size() > kLongestReplyBytes) {
-                m_receiveCut = true;
-                m_host.showStatus(
-                    QStringLiteral("接收不正确！已收到 %1 字节，线路仍未停顿").arg(reply.size()), 0);
-                break;
+            if (!take(byte, m_clock.tickMs())) break;
+            // Bytes already waiting would be there at their own reads, ZJYS apart:
+            // they are taken now as read then (until a Stop), and only the last read
+            // is waited for.
+            bool cut = false;
+            while (byteDelay > 0 && !StopRequested() &&
+                   m_port.readByte(byte) == platform::ReadResult::Byte) {
+                next += byteDelay;
+                if ((cut = !take(byte, next))) break;
             }
-            const std::int64_t limit =
-                overrunAt + static_cast<std::int64_t>(reply.size()) * readLagMs;
-            if (m_clock.tickMs() >= limit) {
-                m_receiveCut = true;
-                m_host.showStatus(
-                    QStringLiteral("接收不正确！%1 ms 后线路仍未停顿").arg(limit - begin), 0);
-                break;
-            }
+            if (cut) break;
         } else if (result == platform::ReadResult::Error && portWasOpen && !m_port.isOpen()) {
             // The port went away (a server closed the connection, an adapter was
             // pulled out): the request ends now in the port's words; the next
