@@ -21,8 +21,8 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <new>
 #include <thread>
 #include <vector>
@@ -72,12 +72,6 @@ Stalls* SharedStalls() {
     return stalls;
 }
 
-long MonotonicUs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
-}
-
 // Starts a process that spins one thread per core until it is killed (or this
 // process ends); its pid, or -1.
 pid_t StartLoad(unsigned& threads) {
@@ -90,12 +84,12 @@ pid_t StartLoad(unsigned& threads) {
     std::atomic<unsigned long> sink{0};
     auto spin = [&sink, stalls] {
         unsigned long x = 1;
-        long last = MonotonicUs();
+        double last = WallSeconds();
         for (;;) {
             for (int i = 0; i < 100000; ++i) x = x * 6364136223846793005UL + 1442695040888963407UL;
             sink.fetch_add(x, std::memory_order_relaxed);
-            const long now = MonotonicUs();
-            const long gap = now - last;
+            const double now = WallSeconds();
+            const long gap = std::lround((now - last) * 1e6);
             last = now;
             if (!stalls || gap < kStallUs) continue;
             stalls->count.fetch_add(1);

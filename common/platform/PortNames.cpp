@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -41,7 +40,7 @@ QStringList entryNames(const QString& folder, std::initializer_list<const char*>
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         if (stems.size() > 0 && std::none_of(stems.begin(), stems.end(), [&](const char* stem) {
-                return name.substr(0, std::strlen(stem)) == stem;
+                return name.starts_with(stem);
             }))
             continue;
         if (entry->d_type == DT_DIR) continue;
