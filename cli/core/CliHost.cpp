@@ -128,6 +128,10 @@ bool CliHost::stopRequested() const {
     return interruptRequested() || m_passEnded.load();
 }
 
+const platform::WakeSignal* CliHost::stopWake() const {
+    return &interruptWake();
+}
+
 void CliHost::endPass() {
     m_passEnded.store(true);
 }

@@ -43,6 +43,8 @@ public:
     void trafficCut(const platform::Bytes& written, std::size_t frameSize) override;
     void trace(const QString& text) override;
     bool stopRequested() const override;
+    // The interrupt's: endPass() comes from the pass's own thread and needs none.
+    const platform::WakeSignal* stopWake() const override;
     void endPass() override;
     // The screen framework's progress: "第 n / N 项" on one line of the progress output, rewritten
     // in place; the line is cleared when the pass ends. Never part of the JSON.

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "common/platform/WakeSignal.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -13,6 +15,7 @@ namespace cli {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+platform::WakeSignal g_wake;
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
 #ifndef _WIN32
@@ -24,6 +27,7 @@ bool g_installed = false;
 }  // namespace
 
 void onInterruptSignal(int) {
+    g_wake.raise();
     if (g_interrupted.exchange(true)) {
 #ifndef _WIN32
         _exit(130);
@@ -39,6 +43,11 @@ bool interruptRequested() {
 
 void clearInterrupt() {
     g_interrupted.store(false);
+    g_wake.clear();
+}
+
+const platform::WakeSignal& interruptWake() {
+    return g_wake;
 }
 
 #ifndef _WIN32

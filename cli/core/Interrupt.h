@@ -1,5 +1,9 @@
 #pragma once
 
+namespace platform {
+class WakeSignal;
+}
+
 namespace cli {
 
 // Ctrl-C (SIGINT) and SIGTERM while the command line runs: the first one asks the
@@ -17,5 +21,7 @@ void onInterruptSignal(int signal);
 bool interruptRequested();
 // Forgets an earlier request (a new run in the same process).
 void clearInterrupt();
+// Raised with the request, so a pass's waits end at once instead of at their next look.
+const platform::WakeSignal& interruptWake();
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,16 @@ void SystemClock::sleepMs(std::int64_t ms) {
 }
 
 QDateTime SystemClock::nowUtc() { return QDateTime::currentDateTimeUtc(); }
+
+bool Clock::sleepUntilMs(std::int64_t tick, const WakeSignal& wake) {
+    constexpr std::int64_t kLookMs = 50;
+    for (;;) {
+        if (wake.raised()) return false;
+        const std::int64_t now = tickMs();
+        if (now >= tick) return true;
+        sleepUntilMs(std::min(tick, now + kLookMs));
+    }
+}
 
 VirtualClock::VirtualClock(QDateTime startUtc) : m_utcAtZero(std::move(startUtc)) {}
 
@@ -36,6 +47,12 @@ void VirtualClock::sleepUntilMs(std::int64_t tick) {
     if (tick <= now) return;
     m_slept += tick - now;
     m_tick.store(tick, std::memory_order_release);
+}
+
+bool VirtualClock::sleepUntilMs(std::int64_t tick, const WakeSignal& wake) {
+    if (wake.raised()) return false;
+    sleepUntilMs(tick);
+    return true;
 }
 
 void VirtualClock::advance(std::int64_t ms) {

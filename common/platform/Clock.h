@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+#include "WakeSignal.h"
+
 namespace platform {
 
 // Time services: a millisecond tick, a sleep for every wait, the system clock in UTC.
@@ -20,6 +22,9 @@ public:
     // deadlines counted from a fixed start, so one late wake-up is not carried on
     // into every later wait.
     virtual void sleepUntilMs(std::int64_t tick) { sleepMs(tick - tickMs()); }
+    // The same, ended early when `wake` is raised: true once the tick is reached,
+    // false when woken. This one looks at the signal every 50 ms.
+    virtual bool sleepUntilMs(std::int64_t tick, const WakeSignal& wake);
     // The system clock in universal time.
     virtual QDateTime nowUtc() = 0;
     // Sets the system clock; false with a reason in lastError() when refused.
@@ -34,6 +39,8 @@ public:
     void sleepMs(std::int64_t ms) override;
     // An absolute sleep on the monotonic clock (clock_nanosleep, TIMER_ABSTIME).
     void sleepUntilMs(std::int64_t tick) override;
+    // One wait on the signal's descriptor until the tick.
+    bool sleepUntilMs(std::int64_t tick, const WakeSignal& wake) override;
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
     QString lastError() const override { return m_lastError; }
@@ -51,6 +58,8 @@ public:
     std::int64_t tickMs() override;
     void sleepMs(std::int64_t ms) override;
     void sleepUntilMs(std::int64_t tick) override;
+    // Time jumps to the tick unless the signal is already raised.
+    bool sleepUntilMs(std::int64_t tick, const WakeSignal& wake) override;
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
 
@@ -74,6 +83,9 @@ public:
     std::int64_t tickMs() override { return m_inner.tickMs(); }
     void sleepMs(std::int64_t ms) override { m_inner.sleepMs(ms); }
     void sleepUntilMs(std::int64_t tick) override { m_inner.sleepUntilMs(tick); }
+    bool sleepUntilMs(std::int64_t tick, const WakeSignal& wake) override {
+        return m_inner.sleepUntilMs(tick, wake);
+    }
     QDateTime nowUtc() override;
     bool setSystemUtc(const QDateTime& utc) override;
 

@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,29 @@ void SystemClock::sleepUntilMs(std::int64_t tick) {
             sleepMs(tick - tickMs());
             return;
         }
+    }
+}
+
+// ppoll on the signal's descriptor with the time left to the tick (to the nanosecond
+// on the monotonic clock), so the whole wait is one sleep and a raise ends it.
+bool SystemClock::sleepUntilMs(std::int64_t tick, const WakeSignal& wake) {
+    const int fd = wake.fd();
+    if (fd < 0) return Clock::sleepUntilMs(tick, wake);
+    const std::int64_t until = tick * 1000000;
+    for (;;) {
+        if (wake.raised()) return false;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::int64_t left =
+            until - (static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec);
+        if (left <= 0) return true;
+        const timespec timeout{static_cast<time_t>(left / 1000000000),
+                               static_cast<long>(left % 1000000000)};
+        pollfd waiting{fd, POLLIN, 0};
+        const int result = ppoll(&waiting, 1, &timeout, nullptr);
+        if (result < 0 && errno != EINTR) return Clock::sleepUntilMs(tick, wake);
+        // Readable but not raised: a raise that a clear() has since forgotten.
+        if (result > 0 && !wake.raised()) wake.drain();
     }
 }
 

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class WakeSignal;
+
 // The icon of a message box, as each screen's text asks for it.
 enum class MessageIcon { Information, Stop, Warning, Question, None };
 
@@ -38,6 +40,10 @@ public:
     virtual void trace(const QString&) {}
     // True once the user asked to stop the running pass (Stop button, Esc).
     virtual bool stopRequested() const { return false; }
+    // Raised whenever a stop comes from outside the pass (another thread, a signal),
+    // so the pass's waits can sleep on it whole; null when the host has none and
+    // waits look at stopRequested() every 50 ms.
+    virtual const WakeSignal* stopWake() const { return nullptr; }
     // The link cannot go on (a port that does not send): the running pass ends
     // after the current request as after a Stop, without saying it was stopped.
     virtual void endPass() {}

@@ -141,7 +141,12 @@ bool CCommunication::WaitUntil(std::int64_t deadline) {
         if (StopRequested()) return false;
         const std::int64_t now = m_clock.tickMs();
         if (now >= deadline) return true;
-        m_clock.sleepUntilMs(std::min(deadline, now + kStopCheckMs));
+        // A host whose Stop wakes the wait sleeps it whole; otherwise look every 50 ms.
+        const platform::WakeSignal* wake = m_host.stopWake();
+        if (wake && !wake->raised() && deadline - now > kStopCheckMs)
+            m_clock.sleepUntilMs(deadline, *wake);
+        else
+            m_clock.sleepUntilMs(std::min(deadline, now + kStopCheckMs));
     }
 }
 

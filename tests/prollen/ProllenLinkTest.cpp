@@ -5,6 +5,7 @@
 #include "tests/quarvel_link/ProbePort.h"
 #include "tests/support/GarbagePeer.h"
 #include "tests/support/LateClock.h"
+#include "tests/support/WakingHost.h"
 
 namespace prollen_test {
 namespace {
@@ -280,6 +281,29 @@ TEST_F(LinkFixture, DelaysAreClampedToTheOptionsRangesAndNegativesCountAsZero) {
     EXPECT_FALSE(comm.ReadData(0x901F, 4, out));
     EXPECT_LE(clock.tickMs() - start, 60000 + 15 * 10 + 30);
     EXPECT_EQ(host.lastStatus(), QStringLiteral("无应答"));
+}
+
+// On a host whose Stop wakes the waits, a long wait is one sleep and a Stop
+// already given ends it without sleeping; without one the link looks every 50 ms.
+TEST_F(LinkFixture, LongWaitsSleepWholeOnAHostWhoseStopWakesThem) {
+    testing_support::SleepCountingClock countingClock;
+    platform::MemoryLine rigLine{countingClock};
+    testing_support::WakingHost wakingHost;
+    prollen::CProllenComm waking{rigLine.hostPort(), countingClock, store, wakingHost};
+    EXPECT_TRUE(waking.DelayMs(60000));
+    EXPECT_EQ(countingClock.tickMs(), 60000);
+    EXPECT_EQ(countingClock.wholeWaits, 1);
+    EXPECT_EQ(countingClock.steps, 0);
+    wakingHost.wake.raise();
+    EXPECT_FALSE(waking.DelayMs(60000));
+    EXPECT_EQ(countingClock.tickMs(), 60000);
+
+    testing_support::RecordingHost plainHost;
+    prollen::CProllenComm plain{rigLine.hostPort(), countingClock, store, plainHost};
+    countingClock.wholeWaits = 0;
+    EXPECT_TRUE(plain.DelayMs(1000));
+    EXPECT_EQ(countingClock.steps, 20);
+    EXPECT_EQ(countingClock.wholeWaits, 0);
 }
 
 TEST_F(LinkFixture, StopEndsEveryWaitWithinOneStep) {

@@ -5,6 +5,7 @@
 #include "ProbePort.h"
 #include "quarvel/link/CommandCycle.h"
 #include "tests/support/LateClock.h"
+#include "tests/support/WakingHost.h"
 
 using platform::Bytes;
 
@@ -115,6 +116,37 @@ TEST(LinkStop, StopEndsEveryWaitOfAReceiveWithinOneStep) {
         EXPECT_EQ(rig.host.trafficLines.back().bytes, got);
         EXPECT_EQ(got.empty(), c.sendEveryMs == 0);
     }
+}
+
+// On a host whose Stop wakes the waits, a long wait is one sleep and a Stop
+// already given ends it without sleeping; short pacing waits stay exact steps.
+// Without such a host the link looks at the Stop every 50 ms.
+TEST(LinkStop, LongWaitsSleepWholeOnAHostWhoseStopWakesThem) {
+    platform::MemorySettingsStore settings;
+    testing_support::SleepCountingClock clock;
+    platform::MemoryLine line{clock};
+    testing_support::WakingHost host;
+    RecordingSound sound{clock};
+    quarvel::CCommunication comm{line.hostPort(), clock, settings, host, sound};
+
+    EXPECT_TRUE(comm.PauseUnlessStopped(60000));
+    EXPECT_EQ(clock.tickMs(), 60000);
+    EXPECT_EQ(clock.wholeWaits, 1);
+    EXPECT_EQ(clock.steps, 0);
+    EXPECT_TRUE(comm.PauseUnlessStopped(30));
+    EXPECT_EQ(clock.wholeWaits, 1);
+    EXPECT_EQ(clock.steps, 1);
+
+    host.wake.raise();
+    EXPECT_FALSE(comm.PauseUnlessStopped(60000));
+    EXPECT_EQ(clock.tickMs(), 60030);
+
+    testing_support::RecordingHost plainHost;
+    quarvel::CCommunication plain{line.hostPort(), clock, settings, plainHost, sound};
+    clock.steps = clock.wholeWaits = 0;
+    EXPECT_TRUE(plain.PauseUnlessStopped(1000));
+    EXPECT_EQ(clock.steps, 20);
+    EXPECT_EQ(clock.wholeWaits, 0);
 }
 
 TEST_F(LinkWaits, TheSilenceWaitIs200MsPlusOneByteDelay) {

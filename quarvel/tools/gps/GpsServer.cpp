@@ -39,6 +39,7 @@ public:
     void traffic(bool received, const Bytes& bytes) override { m_host.traffic(received, bytes); }
     void trace(const QString& text) override { m_host.trace(text); }
     bool stopRequested() const override { return m_host.stopRequested(); }
+    const platform::WakeSignal* stopWake() const override { return m_host.stopWake(); }
 
 private:
     platform::UserHost& m_host;
