@@ -27,6 +27,8 @@ struct Scenario {
 
 // CPU seconds (user and system) of the whole process so far, every thread included.
 double ProcessCpuSeconds();
+// CPU seconds of the calling thread so far (the link's, where a pass runs on it).
+double ThreadCpuSeconds();
 // Seconds on the monotonic clock.
 double WallSeconds();
 

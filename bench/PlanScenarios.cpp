@@ -94,18 +94,23 @@ ScenarioResult PlanPorts() {
                 return result;
             }
         }
-    const double cpuStart = ProcessCpuSeconds() + ChildrenCpuSeconds();
+    const double ownStart = ProcessCpuSeconds(), childrenStart = ChildrenCpuSeconds();
     int passedOne = 0, passedFour = 0;
     const double wallOne = RunPlan(dir, one, &passedOne);
     const double wallFour = RunPlan(dir, four, &passedFour);
-    const double cpu = ProcessCpuSeconds() + ChildrenCpuSeconds() - cpuStart;
+    const double own = ProcessCpuSeconds() - ownStart,
+                 children = ChildrenCpuSeconds() - childrenStart;
+    const double cpu = own + children;
     for (auto* set : {&one, &four})
         for (auto& line : *set) line->server.stop();
 
     std::printf("plan_ports: %d meters, default settings, 特殊功能 then 综合信息 (date and time) each\n", kMeters);
     std::printf("  1 port:  %.2f s, %d passed\n", wallOne, passedOne);
     std::printf("  %d ports: %.2f s, %d passed (ideal %.2f s)\n", kPorts, wallFour, passedFour, wallOne / kPorts);
-    std::printf("  CPU %.3f s (this process, quarvel-cli and its workers) over %.2f s\n", cpu, wallOne + wallFour);
+    std::printf(
+        "  CPU %.3f s over %.2f s: this process (the simulated lines) %.3f s, quarvel-cli and its "
+        "workers %.3f s\n",
+        cpu, wallOne + wallFour, own, children);
     // ratio: the 4-port wall time over the 1-port wall time (target at most 0.30).
     result.measuredMsPerRequest = wallFour * 1000.0;
     result.prescribedMsPerRequest = wallOne * 1000.0;

@@ -103,11 +103,11 @@ ScenarioResult RunPass(const QString& name, bool firstStartKeys, int requests = 
     const int sendPause = firstStartKeys ? 10 : 0;
     const int receivePause = comm.receivePauseMs();
 
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = ProcessCpuSeconds(), linkStart = ThreadCpuSeconds();
     const double wallStart = WallSeconds();
     const int accepted = pass(comm);
     const double wall = WallSeconds() - wallStart;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = ProcessCpuSeconds() - cpuStart, link = ThreadCpuSeconds() - linkStart;
     server.stop();
 
     result.measuredMsPerRequest = wall * 1000.0 / requests;
@@ -123,6 +123,7 @@ ScenarioResult RunPass(const QString& name, bool firstStartKeys, int requests = 
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
     std::printf("  process CPU %.3f s over %.2f s wall (simulator thread included): %.4f\n", cpu,
                 wall, result.cpuShare);
+    std::printf("  of it the link's own thread %.3f s: %.4f\n", link, wall > 0 ? link / wall : 0);
     return result;
 }
 

@@ -134,7 +134,7 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s, bool rfc22
 
     int accepted = 0;
     double prescribedTotal = 0;
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = ProcessCpuSeconds(), linkStart = ThreadCpuSeconds();
     const double wallStart = WallSeconds();
     for (int i = 0; i < kRequests; ++i) {
         const platform::Bytes& frame = frames[static_cast<std::size_t>(i) % frames.size()];
@@ -149,7 +149,7 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s, bool rfc22
         prescribedTotal += PrescribedMs(s, host.lastSentBytes, host.lastReplyBytes);
     }
     const double wall = WallSeconds() - wallStart;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = ProcessCpuSeconds() - cpuStart, link = ThreadCpuSeconds() - linkStart;
     ser2net.stop();
     server.stop();
 
@@ -166,6 +166,7 @@ ScenarioResult RunPass(const QString& name, const QuarvelSettings& s, bool rfc22
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
     std::printf("  process CPU %.3f s over %.2f s wall (simulator thread included): %.4f\n", cpu,
                 wall, result.cpuShare);
+    std::printf("  of it the link's own thread %.3f s: %.4f\n", link, wall > 0 ? link / wall : 0);
     return result;
 }
 
@@ -206,11 +207,11 @@ ScenarioResult RunWuGong(const QString& name, const QuarvelSettings& s) {
     screen.setSharedAddress(QStringLiteral("000000001234"));
     screen.opening();
     screen.selectAll();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = ProcessCpuSeconds(), linkStart = ThreadCpuSeconds();
     const double wallStart = WallSeconds();
     screen.readData();
     const double wall = WallSeconds() - wallStart;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = ProcessCpuSeconds() - cpuStart, link = ThreadCpuSeconds() - linkStart;
     server.stop();
 
     const int requests = static_cast<int>(host.exchanges.size());
@@ -237,6 +238,7 @@ ScenarioResult RunWuGong(const QString& name, const QuarvelSettings& s) {
                 result.measuredMsPerRequest, result.prescribedMsPerRequest, result.ratio());
     std::printf("  process CPU %.3f s over %.2f s wall (simulator thread included): %.4f\n", cpu,
                 wall, result.cpuShare);
+    std::printf("  of it the link's own thread %.3f s: %.4f\n", link, wall > 0 ? link / wall : 0);
     return result;
 }
 
