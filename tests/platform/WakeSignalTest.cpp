@@ -27,11 +27,11 @@ TEST(WakeSignal, EndsARealSleepOnlyWhileRaised) {
     EXPECT_TRUE(clock.sleepUntilMs(start + 120, wake));
     EXPECT_GE(clock.tickMs(), start + 120);
 
+    start = clock.tickMs();
     std::thread stopper([&wake] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         wake.raise();
     });
-    start = clock.tickMs();
     EXPECT_FALSE(clock.sleepUntilMs(start + 20000, wake));
     const std::int64_t slept = clock.tickMs() - start;
     stopper.join();
