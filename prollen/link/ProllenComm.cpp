@@ -25,7 +25,7 @@ constexpr int kDefaultReplyWaitMs = 3000;
 constexpr int kDefaultReceivePauseMs = 15;
 // A read in the end-byte search that takes longer than this ends the search.
 constexpr int kEndSearchReadLimitMs = 500;
-// A wait that Stop cannot wake looks at the Stop request at least this often.
+// Every wait looks at the Stop request at least this often.
 constexpr int kStopCheckMs = 50;
 // The most 0x00 bytes a request sends behind its frame.
 constexpr int kMaxTrailingZeros = 4;

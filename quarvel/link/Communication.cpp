@@ -30,15 +30,10 @@ constexpr std::size_t kLongestReplyBytes = 16 + 12 + 255;
 // A reply still coming in when the time-out budget (receive delay and reply
 // budget) has passed twice over ends too; at least this long after the time-out.
 constexpr std::int64_t kMinOverrunMs = 1000;
-// A wait that Stop cannot wake looks at the Stop request at least this often.
+// Every wait looks at the Stop request at least this often.
 constexpr std::int64_t kStopCheckMs = 50;
 // A drain may take the frame's time on the line plus this (driver and adapter latency).
 constexpr std::int64_t kDrainMarginMs = 500;
-
-// "68 0A FE": the bytes as the traffic log shows them.
-QString HexText(const Bytes& bytes) {
-    return QString::fromLatin1(platform::bytesToHex(bytes));
-}
 
 }  // namespace
 
@@ -193,9 +188,15 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
         return false;
     };
 
+    m_sentText.clear();
+    m_sentText.reserve(static_cast<qsizetype>(frame.size()) * 3);
     // Without a byte delay the frame goes out in one write (one packet on a network port).
     if (mode == SendMode::Whole || byteDelay <= 0) {
         if (!m_port.writeBytes(frame)) return refused();
+        for (const std::uint8_t byte : frame) {
+            m_sentText += QLatin1Char(' ');
+            AppendHexText(m_sentText, byte);
+        }
     } else {
         // Byte n goes out at start + n x ZJYS and the frame ends at start + size x
         // ZJYS, whatever each wake-up overslept. A Stop between two bytes cuts the
@@ -205,6 +206,8 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
             if (i > 0 && !WaitUntil(start + static_cast<std::int64_t>(i) * byteDelay))
                 return CutSend(frame, i);
             if (!m_port.writeByte(frame[i])) return refused();
+            m_sentText += QLatin1Char(' ');
+            AppendHexText(m_sentText, frame[i]);
         }
         // A Stop in the pause after the last byte leaves the frame whole: the
         // receive that follows ends at once.
@@ -224,8 +227,7 @@ bool CCommunication::SendFrame(const Bytes& frame, SendMode mode) {
         }
         return CutSend(frame, frame.size());
     }
-    // The log's sent lines put a space before each byte, its received lines after.
-    LogTraffic(false, frame.empty() ? QString() : QLatin1Char(' ') + HexText(frame));
+    LogTraffic(false, m_sentText);
     m_port.setRts(true);
     // The output queue is not discarded: with a short byte delay the frame's last
     // bytes are still on their way out, and discarding them would cut the request.
@@ -365,7 +367,13 @@ Bytes CCommunication::ReceiveFrame() {
         m_host.showStatus(ParityErrorText(m_parityErrors), 0);
     }
 
-    LogTraffic(true, reply.empty() ? QString() : HexText(reply) + QLatin1Char(' '));
+    QString text;
+    text.reserve(static_cast<qsizetype>(reply.size()) * 3);
+    for (const std::uint8_t byte : reply) {
+        AppendHexText(text, byte);
+        text += QLatin1Char(' ');
+    }
+    LogTraffic(true, text);
     m_host.traffic(true, reply);
     return reply;
 }

@@ -128,6 +128,7 @@ private:
     platform::UserHost& m_host;
     platform::Sound& m_sound;
     platform::LineSettings m_lineSettings;
+    QString m_sentText;
     // The last receive ended because the user asked to stop.
     bool m_receiveStopped = false;
     // The last receive ended because the line did not fall silent in time.
