@@ -7,6 +7,7 @@
 #include "common/platform/NetworkPortName.h"
 #include "common/platform/PortNames.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/StopWait.h"
 #include "common/platform/UserHost.h"
 
 namespace prollen {
@@ -486,17 +487,8 @@ bool CProllenComm::DelayMs(int ms) {
 }
 
 bool CProllenComm::waitUntil(std::int64_t deadline) {
-    for (;;) {
-        if (stopRequested()) return false;
-        const std::int64_t now = m_clock.tickMs();
-        if (now >= deadline) return true;
-        // A host whose Stop wakes the wait sleeps it whole; otherwise look every 50 ms.
-        const platform::WakeSignal* wake = m_host.stopWake();
-        if (wake && !wake->raised() && deadline - now > kStopCheckMs)
-            m_clock.sleepUntilMs(deadline, *wake);
-        else
-            m_clock.sleepUntilMs(std::min<std::int64_t>(deadline, now + kStopCheckMs));
-    }
+    return platform::waitUntilUnlessStopped(
+        m_clock, m_host.stopWake(), deadline, [this] { return stopRequested(); }, kStopCheckMs);
 }
 
 bool CProllenComm::stopRequested() const {

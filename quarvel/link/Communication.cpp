@@ -8,6 +8,7 @@
 #include "common/platform/PortNames.h"
 #include "common/platform/SerialPort.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/StopWait.h"
 #include "common/platform/UserHost.h"
 #include "quarvel/link/AlarmTunes.h"
 
@@ -137,17 +138,8 @@ bool CCommunication::PauseUnlessStopped(std::int64_t ms) {
 }
 
 bool CCommunication::WaitUntil(std::int64_t deadline) {
-    for (;;) {
-        if (StopRequested()) return false;
-        const std::int64_t now = m_clock.tickMs();
-        if (now >= deadline) return true;
-        // A host whose Stop wakes the wait sleeps it whole; otherwise look every 50 ms.
-        const platform::WakeSignal* wake = m_host.stopWake();
-        if (wake && !wake->raised() && deadline - now > kStopCheckMs)
-            m_clock.sleepUntilMs(deadline, *wake);
-        else
-            m_clock.sleepUntilMs(std::min(deadline, now + kStopCheckMs));
-    }
+    return platform::waitUntilUnlessStopped(
+        m_clock, m_host.stopWake(), deadline, [this] { return StopRequested(); }, kStopCheckMs);
 }
 
 bool CCommunication::CutSend(const Bytes& frame, std::size_t written) {
